@@ -1,0 +1,37 @@
+# Thin wrapper over CMake. `make play` and `make test` install what is
+# missing first, so they work on a fresh Debian 12 machine.
+#   make test SANITIZE=thread|address   runs the suite under a sanitizer
+BUILD    ?= build
+SANITIZE ?=
+ifneq ($(SANITIZE),)
+BUILD := build-$(SANITIZE)
+endif
+JOBS     ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build play test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DGREYFALLOW_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS)
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	@$(BUILD)/game/greyfallow
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREYFALLOW_BENCH=ON -DGREYFALLOW_TESTS=OFF
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build build-thread build-address build-bench

@@ -1,0 +1,7 @@
+#pragma once
+// Key intake: every key press and release enters here, from the window's
+// callbacks, from the control thread's lock-key sync and from start-up.
+#include <cstdint>
+
+void key_down(int32_t code);
+void key_up(int32_t code);

@@ -1,0 +1,82 @@
+#include "runtime/lifecycle/control_thread.h"
+
+#include "runtime/display/frame_production.h"
+#include "runtime/keyboard/key_codes.h"
+#include "runtime/keyboard/key_intake.h"
+#include "runtime/keyboard/keyboard_state.h"
+#include "runtime/lifecycle/low_memory.h"
+#include "runtime/lifecycle/on_timer.h"
+#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/lifecycle/timing.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/key_state.h"
+#include "runtime/platform/process.h"
+
+namespace {
+
+bool exit_requested() { return shared_flags.exit_request.load(std::memory_order_acquire) != 0; }
+bool stop_requested() { return shared_flags.stop_requested.load(std::memory_order_acquire) != 0; }
+
+// Caps Lock and Num Lock are kept as their key codes in the keys-down list;
+// a difference is mended by a key press or release through key intake.
+void sync_toggle_key(LockKey lock, int32_t code) {
+  const bool on = key_state_source().lock_on(lock);
+  if (on == key_is_down(code)) return;
+  if (on)
+    key_down(code);
+  else
+    key_up(code);
+  update_keyboard_flags();
+}
+
+}  // namespace
+
+void update_tick_count() {
+  const uint32_t ticks = static_cast<uint32_t>(time_of_day_ms() * 0.0182);
+  poke_shared(mem::tick_count, static_cast<uint8_t>(ticks));
+  poke_shared(mem::tick_count + 1, static_cast<uint8_t>(ticks >> 8));
+  poke_shared(mem::tick_count + 2, static_cast<uint8_t>(ticks >> 16));
+}
+
+void sync_lock_keys() {
+  const bool scroll_on = key_state_source().lock_on(LockKey::scroll);
+  if (scroll_on != key_is_down(key::scroll_lock_on)) {
+    if (scroll_on)
+      keys_down_add(key::scroll_lock_on);
+    else
+      keys_down_remove(key::scroll_lock_on);
+    update_keyboard_flags();
+  }
+  sync_toggle_key(LockKey::caps, key::caps_lock);
+  sync_toggle_key(LockKey::num, key::num_lock);
+}
+
+void shutdown_process() {
+  shared_flags.closing.store(1, std::memory_order_release);
+  shared_flags.event_flag.store(1, std::memory_order_release);
+  timer_thread_wake();
+  const int32_t both = ack_program_thread | ack_timer_thread;
+  while (shared_flags.thread_acks.load(std::memory_order_acquire) != both) sleep_ms(16);
+  // No BASIC file numbers exist in this runtime, so there is nothing to close.
+  process_exit(0);
+}
+
+void control_thread_main() {
+  bool frame_turn = false;
+  for (;;) {
+    if (exit_requested()) shutdown_process();
+    update_tick_count();
+    sleep_ms(15);
+    shared_flags.retrace[0].store(1, std::memory_order_release);
+    shared_flags.retrace[1].store(1, std::memory_order_release);
+    sleep_ms(1);
+    if (stop_requested()) shutdown_process();
+    frame_turn = !frame_turn;
+    if (frame_turn) {
+      if (shared_flags.autodisplay.load(std::memory_order_acquire) != 0) produce_frame();
+      frame_production.blink_counter.fetch_add(1, std::memory_order_relaxed);
+    }
+    shared_flags.retrace[1].store(0, std::memory_order_release);
+    if (!frame_turn) sync_lock_keys();
+  }
+}

@@ -1,0 +1,3 @@
+#include "runtime/lifecycle/low_memory.h"
+
+EmulatedLowMemory low_memory;

@@ -1,0 +1,3 @@
+#include "runtime/lifecycle/shared_flags.h"
+
+SharedFlags shared_flags;

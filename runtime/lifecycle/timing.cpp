@@ -1,0 +1,142 @@
+#include "runtime/lifecycle/timing.h"
+
+#include <cmath>
+
+#include "runtime/lifecycle/errors.h"
+#include "runtime/lifecycle/line_event.h"
+#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/wall_clock.h"
+
+TimingState timing;
+
+namespace {
+
+constexpr uint32_t ms_per_day = 86400000;
+// Waits sleep in slices no longer than this, serving events between them.
+constexpr int wait_slice_ms = 9;
+
+}  // namespace
+
+void timing_startup() {
+  auto wall = wall_clock_ms();
+  timing.clock_base_ms = static_cast<uint32_t>(clock_ms());
+  timing.time_of_day_base_ms = 0;
+  if (wall) timing.time_of_day_base_ms = local_ms_since_midnight(*wall).value_or(0);
+}
+
+uint32_t time_of_day_ms() {
+  uint32_t ms = static_cast<uint32_t>(clock_ms()) - timing.clock_base_ms + timing.time_of_day_base_ms;
+  return ms % ms_per_day;
+}
+
+double rt_timer(double accuracy, bool has_accuracy) {
+  if (error_pending()) return 0;
+  double seconds = time_of_day_ms() / 1000.0;
+  double steps_per_second = 18.2;  // the PC timer tick
+  if (has_accuracy) {
+    if (accuracy <= 0) {
+      rt_error(5);
+      return 0;
+    }
+    steps_per_second = 1 / accuracy;
+  }
+  seconds = static_cast<double>(std::llrint(seconds * steps_per_second)) / steps_per_second;
+  return has_accuracy ? seconds : static_cast<double>(static_cast<float>(seconds));
+}
+
+void rt_limit(double fps) {
+  if (error_pending()) return;
+  if (!(fps > 0)) {
+    rt_error(5);
+    return;
+  }
+  const double period = 1000 / fps;
+  if (period > 60000) {
+    rt_error(5);
+    return;
+  }
+  for (;;) {
+    const double now = static_cast<double>(clock_ms());
+    if (timing.limit_last_ms == 0 || timing.limit_last_ms > now) {
+      timing.limit_last_ms = now;
+      return;
+    }
+    const double elapsed = now - timing.limit_last_ms;
+    if (elapsed == period) {
+      timing.limit_last_ms += period;
+      return;
+    }
+    if (elapsed > period) {
+      // Up to 32 ms late keeps the schedule's phase; later restarts it.
+      timing.limit_last_ms = elapsed <= period + 32 ? timing.limit_last_ms + period : now;
+      return;
+    }
+    int wait = static_cast<int>(period - elapsed);
+    if (wait < 1) wait = 1;
+    if (wait > wait_slice_ms) {
+      sleep_ms(wait_slice_ms);
+      rt_line_event(0, 0, nullptr);
+    } else {
+      sleep_ms(wait);
+    }
+  }
+}
+
+void rt_delay(double seconds) {
+  if (error_pending()) return;
+  if (seconds < 0 || seconds > 2147483.647) {
+    rt_error(5);
+    return;
+  }
+  int64_t start = clock_ms();
+  int64_t prev = start;
+  const double target = seconds * 1000;
+  for (;;) {
+    const int64_t now = clock_ms();
+    int64_t elapsed = now - start;
+    if (elapsed < 0) {
+      // The clock went back: keep the time already waited.
+      start = now - (prev - start);
+      elapsed = now - start;
+    }
+    prev = now;
+    if (elapsed >= target) return;
+    int wait = static_cast<int>(target - static_cast<double>(elapsed));
+    if (wait < 1) wait = 1;
+    if (wait > wait_slice_ms) {
+      sleep_ms(wait_slice_ms);
+      rt_line_event(0, 0, nullptr);
+    } else {
+      sleep_ms(wait);
+      return;
+    }
+  }
+}
+
+void rt_sleep(int32_t seconds, bool has_argument) {
+  if (error_pending()) return;
+  timing.wake_flag.store(0, std::memory_order_release);
+  const int64_t start = clock_ms();
+  const int64_t target = has_argument ? static_cast<int64_t>(seconds) * 1000 : 0;
+  for (;;) {
+    rt_line_event(0, 0, nullptr);
+    if (timing.wake_flag.load(std::memory_order_acquire)) return;
+    if (shared_flags.closing.load(std::memory_order_acquire)) return;
+    if (target <= 0) {
+      sleep_ms(wait_slice_ms);
+      continue;
+    }
+    const int64_t now = clock_ms();
+    if (start > now) return;
+    const int64_t elapsed = now - start;
+    if (elapsed >= target) return;
+    int64_t wait = target - elapsed;
+    if (wait > wait_slice_ms) {
+      sleep_ms(wait_slice_ms);
+    } else {
+      sleep_ms(static_cast<int>(wait));
+      return;
+    }
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The child-process harness: the whole runtime with a test routine in place
+// of the game module. Scenarios print what they saw on stdout, one line per
+// fact, and the tests read those lines.
+#include <cstdio>
+#include <string>
+
+#include "runtime/lifecycle/line_event.h"
+#include "runtime/lifecycle/shared_flags.h"
+
+// One statement as generated code runs it: the work, then the event check.
+#define STATEMENT(line, ...)                                              \
+  do {                                                                    \
+    __VA_ARGS__;                                                          \
+    if (shared_flags.event_flag.load(std::memory_order_relaxed))         \
+      rt_line_event((line), 0, nullptr);                                  \
+  } while (0)
+
+template <class... Args>
+void say(const char* format, Args... args) {
+  std::printf(format, args...);
+  std::putchar('\n');
+  std::fflush(stdout);
+}
+
+struct Scenario {
+  const char* name;
+  void (*program)();
+  void (*before_startup)();  // may be null
+  HandlerRunner handlers;    // may be null
+};
+
+extern const Scenario scenarios[];
+extern const int scenario_count;

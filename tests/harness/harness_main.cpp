@@ -1,0 +1,63 @@
+// gf_harness SCENARIO [ARGS...]
+//   GF_BOX_ANSWERS=yes,no,ok,fail  answers for the message boxes, in order
+// Every message box is printed as "BOX <caption>|<text, newlines as \n>|<style>",
+// and the end of the process as "EXIT code=<c> acks=<thread_acks> closing=<closing>".
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "runtime/lifecycle/startup.h"
+#include "runtime/platform/message_box.h"
+#include "runtime/platform/process.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+class HarnessBoxes : public MessageBoxBackend {
+ public:
+  explicit HarnessBoxes(const char* answers) {
+    std::istringstream in(answers ? answers : "");
+    for (std::string a; std::getline(in, a, ',');) answers_.push_back(a);
+  }
+  int show(const std::string& text, const std::string& caption, unsigned style) override {
+    std::string flat;
+    for (char c : text) flat += c == '\n' ? std::string("\\n") : std::string(1, c);
+    say("BOX %s|%s|%u", caption.c_str(), flat.c_str(), style);
+    std::string a = next_ < answers_.size() ? answers_[next_++] : "ok";
+    if (a == "yes") return button_yes;
+    if (a == "no") return button_no;
+    if (a == "fail") return box_failed;
+    return button_ok;
+  }
+
+ private:
+  std::vector<std::string> answers_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: gf_harness SCENARIO [ARGS...]\n");
+    return 2;
+  }
+  for (int i = 0; i < scenario_count; ++i) {
+    if (std::strcmp(scenarios[i].name, argv[1]) != 0) continue;
+    static HarnessBoxes boxes(std::getenv("GF_BOX_ANSWERS"));
+    set_message_box_backend(&boxes);
+    set_exit_observer([](int code) {
+      say("EXIT code=%d acks=%d closing=%d", code, shared_flags.thread_acks.load(), shared_flags.closing.load());
+    });
+    if (scenarios[i].before_startup) scenarios[i].before_startup();
+    RuntimeOptions options;
+    options.program_main = scenarios[i].program;
+    options.handler_runner = scenarios[i].handlers;
+    // The scenario name stands in for the program name, so the remaining
+    // arguments are the command line.
+    runtime_main(argc - 1, argv + 1, options);
+  }
+  std::fprintf(stderr, "gf_harness: no scenario named %s\n", argv[1]);
+  return 2;
+}

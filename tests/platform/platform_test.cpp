@@ -1,0 +1,89 @@
+// Our layer over the operating system.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+#include "runtime/platform/clock.h"
+#include "runtime/platform/process.h"
+#include "runtime/platform/scripted_message_box.h"
+#include "runtime/platform/wall_clock.h"
+
+namespace {
+
+TEST(Platform, FolderOf) {
+  struct Case {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"/usr/games/greyfallow", "/usr/games"},
+      {"/greyfallow", "/"},
+      {"greyfallow", ""},
+      {"/a/b/", "/a/b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder_of(c.path), c.folder) << c.path;
+}
+
+TEST(Platform, ExecutableAndDirectories) {
+  const std::string exe = executable_path();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(access(exe.c_str(), X_OK), 0);
+  const std::string start = current_directory();
+  ASSERT_TRUE(change_directory("/"));
+  EXPECT_EQ(current_directory(), "/");
+  EXPECT_FALSE(change_directory("/no/such/folder/here"));
+  EXPECT_EQ(current_directory(), "/");
+  ASSERT_TRUE(change_directory(start));
+}
+
+TEST(Platform, ClockIsMonotonicMillisecondsAndSleepsWait) {
+  const int64_t a = clock_ms();
+  EXPECT_GE(a, 0);
+  sleep_ms(20);
+  const int64_t b = clock_ms();
+  EXPECT_GE(b - a, 20);
+  sleep_ms(0);
+  EXPECT_GE(clock_ms(), b);
+}
+
+TEST(Platform, LocalTimeOfDayMatchesCalendar) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // 2026-12-13 12:00:00.500 UTC
+  const int64_t noon = 1797163200000LL + 500;
+  EXPECT_EQ(local_ms_since_midnight(noon), 43200500u);
+  EXPECT_EQ(local_ms_since_midnight(noon - 43200500), 0u);
+  EXPECT_EQ(local_ms_since_midnight(noon + 43199499), 86399999u);
+  auto now = wall_clock_ms();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_LT(*local_ms_since_midnight(*now), 86400000u);
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(Platform, ScriptedBoxesAnswerInOrderAndRecord) {
+  ScriptedMessageBox boxes{button_ok};
+  boxes.queue_answer(button_no);
+  set_message_box_backend(&boxes);
+  EXPECT_EQ(show_message_box("first", "A", box_yes_no), button_no);
+  EXPECT_EQ(show_message_box("second", "B", box_ok), button_ok);
+  set_message_box_backend(nullptr);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[0].text, "first");
+  EXPECT_EQ(boxes.shown()[1].caption, "B");
+}
+
+TEST(Platform, TerminalBoxWithoutTerminalFailsYesNo) {
+  // A Yes/No box with no terminal to ask must fail at once, not block.
+  if (FILE* tty = std::fopen("/dev/tty", "r+")) {
+    std::fclose(tty);
+    GTEST_SKIP() << "a controlling terminal is attached";
+  }
+  TerminalMessageBox terminal;
+  EXPECT_EQ(terminal.show("text", "caption", box_yes_no), box_failed);
+  EXPECT_EQ(terminal.show("text", "caption", box_ok), button_ok);
+}
+
+}  // namespace
