@@ -32,9 +32,9 @@ struct HueGroup {
 };
 
 constexpr HueGroup hue_groups[9] = {
-    {{0, 16, 31, 47, 63}},  {{31, 39, 47, 55, 63}}, {{45, 49, 54, 58, 63}},
-    {{0, 7, 14, 21, 28}},   {{14, 17, 21, 24, 28}}, {{20, 22, 24, 26, 28}},
-    {{0, 4, 8, 12, 16}},    {{8, 10, 12, 14, 16}},  {{11, 12, 13, 15, 16}},
+    {{0, 16, 31, 47, 63}}, {{31, 39, 47, 55, 63}}, {{45, 49, 54, 58, 63}},
+    {{0, 7, 14, 21, 28}},  {{14, 17, 21, 24, 28}}, {{20, 22, 24, 26, 28}},
+    {{0, 4, 8, 12, 16}},   {{8, 10, 12, 14, 16}},  {{11, 12, 13, 15, 16}},
 };
 
 // Which level each component takes along the wheel: index into steps[].
@@ -76,8 +76,8 @@ constexpr uint32_t black = 0x000000, grey = 0x808080, white = 0xFFFFFF;
 constexpr std::array<uint32_t, 256> palette_256 = make_palette_256();
 constexpr std::array<uint32_t, 64> palette_64 = make_palette_64();
 constexpr std::array<uint32_t, 18> mode10_blink_table = {
-    black, black, black, grey, grey, grey, white, white, white,
-    black, grey,  white, black, grey, white, black, grey, white,
+    black, black, black, grey,  grey, grey,  white, white, white,
+    black, grey,  white, black, grey, white, black, grey,  white,
 };
 
 static_assert(palette_256[6] == 0xFFAA5500u, "brown, not dark yellow");

@@ -47,7 +47,8 @@ void fill_box(ImageRecord& r, PixelBox b, uint32_t fill) {
   if (count <= 0) return;
   for (int32_t y = b.y1; y <= b.y2; ++y) {
     uint8_t* p = r.pixels + (static_cast<size_t>(y) * r.width + b.x1) * r.bytes_per_pixel;
-    if (r.bytes_per_pixel == 1) std::memset(p, static_cast<uint8_t>(fill), count);
+    if (r.bytes_per_pixel == 1)
+      std::memset(p, static_cast<uint8_t>(fill), count);
     else
       for (int32_t x = 0; x < count; ++x) std::memcpy(p + x * 4, &fill, 4);
   }
@@ -62,8 +63,7 @@ void clear_graphics(ImageRecord& r, int32_t kind, uint32_t fill) {
     return;
   }
   bool viewport_only = kind != 0 && g.viewport_set;
-  PixelBox box = viewport_only ? PixelBox{g.viewport_x1, g.viewport_y1, g.viewport_x2, g.viewport_y2}
-                               : whole;
+  PixelBox box = viewport_only ? PixelBox{g.viewport_x1, g.viewport_y1, g.viewport_x2, g.viewport_y2} : whole;
   fill_box(r, box, fill);
   g.cursor_x = (g.viewport_x1 + g.viewport_x2 + 1) / 2.0f;
   g.cursor_y = (g.viewport_y1 + g.viewport_y2 + 1) / 2.0f;
@@ -214,8 +214,10 @@ void rt_cls(int32_t kind, int32_t fill, int32_t passed) {
   r.holding = 0;
   r.graphics.draw_angle = 0;
   r.graphics.draw_scale = 1.0;
-  if (r.is_text) clear_text(r, how, fill_colour);
-  else clear_graphics(r, how, fill_colour);
+  if (r.is_text)
+    clear_text(r, how, fill_colour);
+  else
+    clear_graphics(r, how, fill_colour);
 }
 
 void rt_color(int32_t foreground, int32_t background, int32_t /*border*/, int32_t passed) {
@@ -248,8 +250,10 @@ void rt_locate(int32_t row, int32_t col, int32_t show, int32_t start, int32_t st
   }
   if (arg_passed(passed, 0)) r.cursor_row = static_cast<int16_t>(row);
   if (arg_passed(passed, 1)) r.cursor_col = static_cast<int16_t>(col);
-  if (arg_passed(passed, 0) || arg_passed(passed, 1)) r.holding = 0;
-  else if (r.holding) r.holding = 2;
+  if (arg_passed(passed, 0) || arg_passed(passed, 1))
+    r.holding = 0;
+  else if (r.holding)
+    r.holding = 2;
   if (arg_passed(passed, 2))
     change_cursor_look(r, [&](ImageRecord& page) { page.cursor_visible = show != 0; });
   if (arg_passed(passed, 3) || arg_passed(passed, 4)) {
@@ -299,8 +303,7 @@ void rt_width_screen(int32_t columns, int32_t rows, int32_t passed) {
   const ImageRecord& r = write_image();
   // Graphics and image forms of WIDTH belong to the graphics support.
   if (!r.is_text) return;
-  bool bad = (passed & 3) == 0 ||
-             (arg_passed(passed, 0) && !in_range(columns, 1, max_text_grid_side)) ||
+  bool bad = (passed & 3) == 0 || (arg_passed(passed, 0) && !in_range(columns, 1, max_text_grid_side)) ||
              (arg_passed(passed, 1) && !in_range(rows, 1, max_text_grid_side));
   if (bad) {
     rt_error(err_illegal_call);

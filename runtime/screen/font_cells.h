@@ -13,12 +13,18 @@ struct CellSize {
 
 inline constexpr CellSize font_cell(int32_t font) {
   switch (font) {
-    case 8: return {8, 8};
-    case 9: return {16, 8};
-    case 14: return {8, 14};
-    case 15: return {16, 14};
-    case 17: return {16, 16};
-    default: return {8, 16};
+    case 8:
+      return {8, 8};
+    case 9:
+      return {16, 8};
+    case 14:
+      return {8, 14};
+    case 15:
+      return {16, 14};
+    case 17:
+      return {16, 16};
+    default:
+      return {8, 16};
   }
 }
 

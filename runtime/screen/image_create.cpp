@@ -41,18 +41,12 @@ void palette_blink(uint32_t* p) {
 }
 
 constexpr ModeDefaults mode_defaults[] = {
-    {0, 2, 16, 7, 0, 16, palette_text},
-    {1, 1, 2, 3, 0, 8, palette_cga},
-    {2, 1, 1, 1, 0, 8, palette_mono},
-    {7, 1, 4, 15, 0, 8, palette_text},
-    {8, 1, 4, 15, 0, 8, palette_text},
-    {9, 1, 4, 15, 0, 14, palette_ega},
-    {10, 1, 2, 3, 0, 14, palette_blink},
-    {11, 1, 1, 1, 0, 16, palette_mono},
-    {12, 1, 4, 15, 0, 16, palette_text},
-    {13, 1, 8, 15, 0, 8, palette_all_256},
-    {256, 1, 8, 15, 0, 16, palette_all_256},
-    {32, 4, 32, 0xFFFFFFFFu, 0xFF000000u, 16, nullptr},
+    {0, 2, 16, 7, 0, 16, palette_text},      {1, 1, 2, 3, 0, 8, palette_cga},
+    {2, 1, 1, 1, 0, 8, palette_mono},        {7, 1, 4, 15, 0, 8, palette_text},
+    {8, 1, 4, 15, 0, 8, palette_text},       {9, 1, 4, 15, 0, 14, palette_ega},
+    {10, 1, 2, 3, 0, 14, palette_blink},     {11, 1, 1, 1, 0, 16, palette_mono},
+    {12, 1, 4, 15, 0, 16, palette_text},     {13, 1, 8, 15, 0, 8, palette_all_256},
+    {256, 1, 8, 15, 0, 16, palette_all_256}, {32, 4, 32, 0xFFFFFFFFu, 0xFF000000u, 16, nullptr},
 };
 
 const ModeDefaults* find_mode(int32_t mode) {
@@ -118,8 +112,10 @@ int32_t create_image_on_buffer(uint8_t* buffer, int32_t width, int32_t height, i
     free_image_slot(index);
     return 0;
   }
-  if (mode == 0) set_text_defaults(r);
-  else set_graphics_defaults(r);
+  if (mode == 0)
+    set_text_defaults(r);
+  else
+    set_graphics_defaults(r);
   set_image_font(r.font, r);
   return index;
 }
@@ -128,8 +124,8 @@ int32_t create_image(int32_t width, int32_t height, int32_t mode) {
   const ModeDefaults* d = find_mode(mode);
   if (!d || width < 1 || height < 1) return 0;
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  uint8_t* buffer = static_cast<uint8_t*>(mode == 0 ? std::malloc(count * 2)
-                                                    : std::calloc(count, d->bytes_per_pixel));
+  uint8_t* buffer =
+      static_cast<uint8_t*>(mode == 0 ? std::malloc(count * 2) : std::calloc(count, d->bytes_per_pixel));
   if (!buffer) return 0;
   if (mode == 0) fill_cells(buffer, count, blank_cell & 0xFF, blank_cell >> 8);
   int32_t index = create_image_on_buffer(buffer, width, height, mode);

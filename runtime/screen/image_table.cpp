@@ -66,7 +66,8 @@ void free_image_slot(int32_t index) {
 }
 
 bool image_index_valid(int64_t index) {
-  return index > 0 && index < static_cast<int64_t>(screen.next_fresh) && image_at(static_cast<int32_t>(index)).in_use;
+  return index > 0 && index < static_cast<int64_t>(screen.next_fresh) &&
+         image_at(static_cast<int32_t>(index)).in_use;
 }
 
 void release_image(int32_t index) {
@@ -98,8 +99,7 @@ void select_write(int32_t index) { screen.write_page = {index, &image_at(index)}
 void select_read(int32_t index) { screen.read_page = {index, &image_at(index)}; }
 
 void reset_image_table() {
-  for (uint32_t index = 2; index < screen.next_fresh; ++index)
-    release_image(static_cast<int32_t>(index));
+  for (uint32_t index = 2; index < screen.next_fresh; ++index) release_image(static_cast<int32_t>(index));
   screen.blocks.clear();
   screen.free_indexes.clear();
   screen.free_indexes.reserve(image_block_size);

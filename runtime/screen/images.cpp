@@ -69,8 +69,8 @@ int32_t rt_new_image(int32_t width, int32_t height, int32_t mode, int32_t passed
 
 int32_t rt_copy_image(int32_t handle, int32_t mode, int32_t passed) {
   if (error_pending()) return 0;
-  int32_t source = arg_passed(passed, 0) ? resolve_image(handle, err_invalid_handle)
-                                         : screen.write_page.index;
+  int32_t source =
+      arg_passed(passed, 0) ? resolve_image(handle, err_invalid_handle) : screen.write_page.index;
   if (!source) return 0;
   // Converting to another pixel format belongs to the graphics support,
   // which this runtime does not have.

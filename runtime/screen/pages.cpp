@@ -69,8 +69,8 @@ void rt_pcopy(int32_t source_page, int32_t dest_page) {
   if (!d || s == d) return;
   const ImageRecord& from = image_at(s);
   ImageRecord& to = image_at(d);
-  bool same_shape = from.bytes_per_pixel == to.bytes_per_pixel && from.width == to.width &&
-                    from.height == to.height;
+  bool same_shape =
+      from.bytes_per_pixel == to.bytes_per_pixel && from.width == to.width && from.height == to.height;
   bool colours_fit = from.bytes_per_pixel != 1 || to.color_mask >= from.color_mask;
   if (!same_shape || !colours_fit) {
     rt_error(err_illegal_call);

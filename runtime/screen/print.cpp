@@ -61,8 +61,10 @@ void scroll_graphics_view(ImageRecord& r) {
 void new_line_on(ImageRecord& r) {
   r.cursor_col = 1;
   if (++r.cursor_row <= r.view_bottom) return;
-  if (r.is_text) scroll_text_view(r);
-  else scroll_graphics_view(r);
+  if (r.is_text)
+    scroll_text_view(r);
+  else
+    scroll_graphics_view(r);
   r.cursor_row = r.view_bottom;
 }
 
@@ -70,8 +72,7 @@ void new_line_on(ImageRecord& r) {
 // this runtime does not have; there the cursor moves and nothing is drawn.
 void put_char_on(ImageRecord& r, uint8_t code) {
   if (!r.is_text) return;
-  if (r.cursor_row < 1 || r.cursor_row > r.height || r.cursor_col < 1 || r.cursor_col > r.width)
-    return;
+  if (r.cursor_row < 1 || r.cursor_row > r.height || r.cursor_col < 1 || r.cursor_col > r.width) return;
   uint8_t* cell = cell_at(r, r.cursor_row, r.cursor_col);
   cell[0] = code;
   cell[1] = cell_attribute(r.foreground, r.background);

@@ -26,7 +26,7 @@ struct GraphicsSize {
 };
 
 constexpr GraphicsSize graphics_sizes[] = {
-    {1, 320, 200}, {2, 640, 200}, {7, 320, 200},  {8, 640, 200},  {9, 640, 350},
+    {1, 320, 200},  {2, 640, 200},  {7, 320, 200},  {8, 640, 200},  {9, 640, 350},
     {10, 640, 350}, {11, 640, 480}, {12, 640, 480}, {13, 320, 200},
 };
 
@@ -43,7 +43,6 @@ const GraphicsSize* find_graphics_size(int32_t mode) {
 // the program thread would never reach its acknowledgement and shutdown
 // would wait for ever.
 bool begin_screen_change() {
-  screen.frame_stale.store(1, std::memory_order_release);
   if (!screen.threads_running.load(std::memory_order_acquire) ||
       shared_flags.autodisplay.load(std::memory_order_acquire) == 0)
     return false;
@@ -66,8 +65,10 @@ void release_screen() {
   for (size_t page = screen.pages.size(); page-- > 1;)
     if (screen.pages[page]) release_image(screen.pages[page]);
   if (!screen.pages.empty() && screen.pages[0]) {
-    if (screen.screen_is_image) image_at(screen.pages[0]).flags &= ~image_screen_page;
-    else release_image(screen.pages[0]);
+    if (screen.screen_is_image)
+      image_at(screen.pages[0]).flags &= ~image_screen_page;
+    else
+      release_image(screen.pages[0]);
   }
   screen.pages.assign(1, 0);
   screen.screen_is_image = false;
@@ -119,9 +120,12 @@ TextGrid grid_kept_from(const TextGrid& previous) {
 TextGrid choose_text_grid(const TextGrid& previous) {
   const WidthRequest& w = screen.pending_width;
   TextGrid grid;
-  if (w.columns && w.rows && w.font) grid = {w.columns, w.rows, w.font};
-  else if (w.columns || w.rows) grid = grid_from_partial_request(w, previous);
-  else grid = grid_kept_from(previous);
+  if (w.columns && w.rows && w.font)
+    grid = {w.columns, w.rows, w.font};
+  else if (w.columns || w.rows)
+    grid = grid_from_partial_request(w, previous);
+  else
+    grid = grid_kept_from(previous);
   if (grid.columns == 40 && grid.rows == 25) grid.font = 17;
   if (grid.columns == 80 && grid.rows == 25) grid.font = 16;
   screen.pending_width = {};
@@ -139,8 +143,7 @@ uint32_t text_page_bytes(const TextGrid& g) {
 int32_t create_text_page(int32_t page, const TextGrid& g, uint32_t page_bytes) {
   uint32_t in_video_memory = video_memory_size / page_bytes;
   if (static_cast<uint32_t>(page) < in_video_memory)
-    return create_image_on_buffer(low_memory_at(mem::text_pages + page * page_bytes), g.columns,
-                                  g.rows, 0);
+    return create_image_on_buffer(low_memory_at(mem::text_pages + page * page_bytes), g.columns, g.rows, 0);
   return create_image(g.columns, g.rows, 0);
 }
 
@@ -240,8 +243,10 @@ void set_screen_mode(int32_t mode) {
     build_text_screen();
     return;
   }
-  if (const GraphicsSize* size = find_graphics_size(mode)) build_graphics_screen(*size);
-  else rt_error(err_illegal_call);
+  if (const GraphicsSize* size = find_graphics_size(mode))
+    build_graphics_screen(*size);
+  else
+    rt_error(err_illegal_call);
 }
 
 // --- Active and visual pages --------------------------------------------
@@ -297,14 +302,11 @@ void screen_set_threads_running(bool running) {
 
 bool screen_change_pass() {
   int32_t requested = 1;
-  if (screen.change_handoff.compare_exchange_strong(requested, 2, std::memory_order_acq_rel))
-    sleep_ms(0);
+  if (screen.change_handoff.compare_exchange_strong(requested, 2, std::memory_order_acq_rel)) sleep_ms(0);
   return screen.change_handoff.load(std::memory_order_acquire) != 0;
 }
 
-bool screen_take_frame_stale() {
-  return screen.frame_stale.exchange(0, std::memory_order_acq_rel) != 0;
-}
+bool screen_take_frame_stale() { return screen.frame_stale.exchange(0, std::memory_order_acq_rel) != 0; }
 
 void screen_startup() {
   reset_image_table();

@@ -21,8 +21,8 @@ struct WidthRequest {
 };
 
 struct CurrentImage {
-  int32_t index = 0;               // image table index; 0 before the first SCREEN
-  ImageRecord* record = nullptr;   // that record
+  int32_t index = 0;              // image table index; 0 before the first SCREEN
+  ImageRecord* record = nullptr;  // that record
 };
 
 struct ScreenState {
@@ -30,9 +30,9 @@ struct ScreenState {
   // reference (in particular the display page that frame production reads
   // on the control thread) stays valid while the table grows.
   std::vector<std::unique_ptr<ImageRecord[]>> blocks;
-  uint32_t next_fresh = 0;              // lowest index never handed out
-  std::vector<int32_t> free_indexes;    // reused last-freed first
-  std::vector<int32_t> pages;           // page number → image index, 0 absent
+  uint32_t next_fresh = 0;            // lowest index never handed out
+  std::vector<int32_t> free_indexes;  // reused last-freed first
+  std::vector<int32_t> pages;         // page number → image index, 0 absent
 
   CurrentImage write_page;  // PRINT, CLS, COLOR, LOCATE act here
   CurrentImage read_page;

@@ -1,8 +1,7 @@
 // CLS, COLOR, LOCATE with the one-time 80x50 switch, the cursor queries,
 // VIEW PRINT and WIDTH.
-#include "screen_fixture.h"
-
 #include "runtime/display/palettes.h"
+#include "screen_fixture.h"
 
 namespace {
 
@@ -10,8 +9,7 @@ using ClsColorLocateTest = ScreenTest;
 
 void expect_every_cell(uint16_t value) {
   for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col)
-      ASSERT_EQ(ScreenTest::cell(0, row, col), value) << row << "," << col;
+    for (int col = 1; col <= 80; ++col) ASSERT_EQ(ScreenTest::cell(0, row, col), value) << row << "," << col;
 }
 
 TEST_F(ClsColorLocateTest, ClsBlanksInTheCurrentColours) {
@@ -83,9 +81,9 @@ TEST_F(ClsColorLocateTest, TextModeColourRanges) {
     int32_t fg, bg, border, passed, error;
     uint32_t foreground_after, background_after;
   } cases[] = {
-      {31, 15, 0, 3, 0, 31, 7},  {8, 9, 0, 3, 0, 8, 1},   {32, 0, 0, 1, 5, 7, 0},
-      {-1, 0, 0, 1, 5, 7, 0},    {5, 16, 0, 3, 5, 7, 0},  {5, 99, 0, 3, 5, 7, 0},
-      {0, 0, 99, 4, 0, 7, 0},    {0, 3, 0, 2, 0, 7, 3},   {0, 0, 0, 0, 0, 7, 0},
+      {31, 15, 0, 3, 0, 31, 7}, {8, 9, 0, 3, 0, 8, 1},  {32, 0, 0, 1, 5, 7, 0},
+      {-1, 0, 0, 1, 5, 7, 0},   {5, 16, 0, 3, 5, 7, 0}, {5, 99, 0, 3, 5, 7, 0},
+      {0, 0, 99, 4, 0, 7, 0},   {0, 3, 0, 2, 0, 7, 3},  {0, 0, 0, 0, 0, 7, 0},
   };
   for (const Case& c : cases) {
     page0().foreground = 7;
@@ -104,12 +102,18 @@ TEST_F(ClsColorLocateTest, GraphicsModeColours) {
     uint32_t palette_value;
     uint32_t foreground_after;
   } cases[] = {
-      {1, 4, 0, 1, 0, 0, palette_256[4], 3},     {1, 16, 0, 1, 5, 0, 0xFF000000u, 3},
-      {2, 1, 9, 3, 0, 0, palette_256[9], 1},     {2, 2, 0, 1, 5, 0, 0xFF000000u, 1},
-      {7, 14, 15, 3, 0, 0, palette_256[15], 14}, {9, 3, 63, 3, 0, 0, palette_64[63], 3},
-      {9, 3, 64, 3, 5, 0, 0xFF000000u, 15},      {10, 2, 8, 3, 0, 4, 8, 2},
-      {10, 4, 0, 1, 5, 4, 0, 3},                 {11, 1, 1, 3, 0, 0, 0xFF000000u, 1},
-      {12, 0, 0, 4, 5, 0, 0xFF000000u, 15},      {13, 255, 255, 3, 0, 0, 0xFF000000u, 255},
+      {1, 4, 0, 1, 0, 0, palette_256[4], 3},
+      {1, 16, 0, 1, 5, 0, 0xFF000000u, 3},
+      {2, 1, 9, 3, 0, 0, palette_256[9], 1},
+      {2, 2, 0, 1, 5, 0, 0xFF000000u, 1},
+      {7, 14, 15, 3, 0, 0, palette_256[15], 14},
+      {9, 3, 63, 3, 0, 0, palette_64[63], 3},
+      {9, 3, 64, 3, 5, 0, 0xFF000000u, 15},
+      {10, 2, 8, 3, 0, 4, 8, 2},
+      {10, 4, 0, 1, 5, 4, 0, 3},
+      {11, 1, 1, 3, 0, 0, 0xFF000000u, 1},
+      {12, 0, 0, 4, 5, 0, 0xFF000000u, 15},
+      {13, 255, 255, 3, 0, 0, 0xFF000000u, 255},
       {13, 256, 0, 1, 5, 0, 0xFF000000u, 15},
   };
   for (const Case& c : cases) {
@@ -139,7 +143,7 @@ TEST_F(ClsColorLocateTest, LocateArgumentErrorsLeaveTheCursor) {
   struct Case {
     int32_t row, col, show, start, stop, passed;
   } cases[] = {
-      {0, 1, 0, 0, 0, 3},  {1, 81, 0, 0, 0, 3}, {1, 0, 0, 0, 0, 3},  {0, 0, 2, 0, 0, 4},
+      {0, 1, 0, 0, 0, 3},  {1, 81, 0, 0, 0, 3}, {1, 0, 0, 0, 0, 3},   {0, 0, 2, 0, 0, 4},
       {0, 0, -1, 0, 0, 4}, {0, 0, 0, 32, 0, 8}, {0, 0, 0, 0, -1, 16}, {7, 99, 1, 0, 0, 7},
   };
   for (const Case& c : cases) {
@@ -268,9 +272,8 @@ TEST_F(ClsColorLocateTest, WidthRebuildsTheScreenWithTheMatchingFont) {
     int32_t columns, rows, passed;
     int width_after, height_after, font_after;
   } cases[] = {
-      {80, 43, 3, 80, 43, 14}, {40, 0, 1, 40, 43, 15}, {0, 50, 2, 40, 50, 9},
-      {80, 50, 3, 80, 50, 8},  {80, 25, 3, 80, 25, 16}, {40, 25, 3, 40, 25, 17},
-      {200, 30, 3, 200, 30, 16},
+      {80, 43, 3, 80, 43, 14}, {40, 0, 1, 40, 43, 15},  {0, 50, 2, 40, 50, 9},     {80, 50, 3, 80, 50, 8},
+      {80, 25, 3, 80, 25, 16}, {40, 25, 3, 40, 25, 17}, {200, 30, 3, 200, 30, 16},
   };
   for (const Case& c : cases) {
     rt_width_screen(c.columns, c.rows, c.passed);

@@ -180,11 +180,12 @@ TEST_F(ImagesPagesTest, FreeingTheDestinationFallsBackToTheDisplayPage) {
 TEST_F(ImagesPagesTest, NewImageArgumentChecks) {
   struct Case {
     int32_t width, height, mode, passed, error;
-  } cases[] = {
-      {0, 10, 13, 7, 5},     {10, 0, 13, 7, 5},   {-3, 10, 13, 7, 5}, {10, 10, 3, 7, 5},
-      {10, 10, 14, 7, 5},    {10, 10, 255, 7, 5}, {32768, 2, 0, 7, 5}, {70000, 2, 13, 7, 5},
-      {10, 10, 3, 3, 0},  // no mode given: the write page's text mode
-  };
+  } cases[] =
+      {
+          {0, 10, 13, 7, 5},  {10, 0, 13, 7, 5},   {-3, 10, 13, 7, 5},  {10, 10, 3, 7, 5},
+          {10, 10, 14, 7, 5}, {10, 10, 255, 7, 5}, {32768, 2, 0, 7, 5}, {70000, 2, 13, 7, 5},
+          {10, 10, 3, 3, 0},  // no mode given: the write page's text mode
+      };
   for (const Case& c : cases) {
     int32_t handle = rt_new_image(c.width, c.height, c.mode, c.passed);
     EXPECT_EQ(take_error(), c.error) << c.width << "x" << c.height << " mode " << c.mode;

@@ -1,7 +1,7 @@
 // The built-in colour tables.
-#include <gtest/gtest.h>
-
 #include "runtime/display/palettes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,11 +23,11 @@ TEST(PalettesTest, VgaRampsAndHueGroupsUseRoundedSixBitLevels) {
     int index;
     uint32_t rgb;
   } cases[] = {
-      {16, 0x000000}, {17, 0x141414}, {23, 0x616161}, {31, 0xFFFFFF},  // grey ramp
-      {32, 0x0000FF}, {33, 0x4100FF}, {34, 0x7D00FF}, {35, 0xBE00FF}, {36, 0xFF00FF},
-      {40, 0xFF0000}, {44, 0xFFFF00}, {48, 0x00FF00}, {52, 0x00FFFF}, {55, 0x0041FF},
-      {56, 0x7D7DFF}, {80, 0xB6B6FF}, {81, 0xC6B6FF},  // lighter groups
-      {104, 0x000071}, {128, 0x393971}, {152, 0x515171},  // 0x71 intensity
+      {16, 0x000000},  {17, 0x141414},  {23, 0x616161},  {31, 0xFFFFFF},  // grey ramp
+      {32, 0x0000FF},  {33, 0x4100FF},  {34, 0x7D00FF},  {35, 0xBE00FF},  {36, 0xFF00FF},
+      {40, 0xFF0000},  {44, 0xFFFF00},  {48, 0x00FF00},  {52, 0x00FFFF},  {55, 0x0041FF},
+      {56, 0x7D7DFF},  {80, 0xB6B6FF},  {81, 0xC6B6FF},                    // lighter groups
+      {104, 0x000071}, {128, 0x393971}, {152, 0x515171},                   // 0x71 intensity
       {176, 0x000041}, {200, 0x202041}, {224, 0x2D2D41}, {247, 0x2D3141},  // 0x41 intensity
   };
   for (const Case& c : cases) EXPECT_EQ(palette_256[c.index], 0xFF000000u | c.rgb) << c.index;

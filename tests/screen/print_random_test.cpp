@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "support/fake_clock.h"
 #include "screen_fixture.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -26,9 +26,14 @@ class PrintRandomTest : public ScreenTest {
   void random_print_call() {
     std::string text = random_text();
     switch (pick(0, 3)) {
-      case 0: prewrap(text); break;
-      case 1: rt_print_comma(); break;
-      default: print(text, pick(0, 1) == 1);
+      case 0:
+        prewrap(text);
+        break;
+      case 1:
+        rt_print_comma();
+        break;
+      default:
+        print(text, pick(0, 1) == 1);
     }
   }
 

@@ -1,7 +1,7 @@
 // PRINT on a text page: the right edge and holding, pre-wrap, tab stops,
 // comma zones, control codes and scrolling inside the view rows.
-#include "support/fake_clock.h"
 #include "screen_fixture.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -66,10 +66,9 @@ TEST_F(PrintTest, PrewrapBreaksOnlyWhenTheTextWouldPassTheLastColumn) {
     size_t length;
     int row_after;
   } cases[] = {
-      {71, 10, 1},   // ends exactly on column 80
-      {75, 10, 2},   {72, 10, 2},
-      {1, 200, 1},   // already at the line start
-      {2, 200, 2},   // longer than a line, not at the start
+      {71, 10, 1},                            // ends exactly on column 80
+      {75, 10, 2}, {72, 10, 2}, {1, 200, 1},  // already at the line start
+      {2, 200, 2},                            // longer than a line, not at the start
       {80, 1, 1},
   };
   for (const Case& c : cases) {
@@ -179,19 +178,18 @@ TEST_F(PrintTest, CursorControlCodesMoveWithinTheView) {
     std::string codes;
     int row_after, col_after;
   } cases[] = {
-      {5, 5, "\x1c", 5, 6},   {5, 80, "\x1c", 6, 1},   {24, 80, "\x1c", 24, 80},
-      {25, 79, "\x1c", 25, 80}, {25, 80, "\x1c", 25, 80},
-      {5, 5, "\x1d", 5, 4},   {5, 1, "\x1d", 4, 80},   {1, 1, "\x1d", 1, 1},
-      {25, 1, "\x1d", 25, 1},
-      {5, 5, "\x1e", 4, 5},   {1, 5, "\x1e", 1, 5},    {25, 5, "\x1e", 25, 5},
-      {5, 5, "\x1f", 6, 5},   {24, 5, "\x1f", 24, 5},  {25, 5, "\x1f", 25, 5},
-      {9, 9, "\x0b", 1, 1},
+      {5, 5, "\x1c", 5, 6},     {5, 80, "\x1c", 6, 1},  {24, 80, "\x1c", 24, 80}, {25, 79, "\x1c", 25, 80},
+      {25, 80, "\x1c", 25, 80}, {5, 5, "\x1d", 5, 4},   {5, 1, "\x1d", 4, 80},    {1, 1, "\x1d", 1, 1},
+      {25, 1, "\x1d", 25, 1},   {5, 5, "\x1e", 4, 5},   {1, 5, "\x1e", 1, 5},     {25, 5, "\x1e", 25, 5},
+      {5, 5, "\x1f", 6, 5},     {24, 5, "\x1f", 24, 5}, {25, 5, "\x1f", 25, 5},   {9, 9, "\x0b", 1, 1},
   };
   for (const Case& c : cases) {
     locate(c.row, c.col);
     print(c.codes);
-    EXPECT_EQ(page0().cursor_row, c.row_after) << "code " << int(c.codes[0]) << " at " << c.row << "," << c.col;
-    EXPECT_EQ(page0().cursor_col, c.col_after) << "code " << int(c.codes[0]) << " at " << c.row << "," << c.col;
+    EXPECT_EQ(page0().cursor_row, c.row_after)
+        << "code " << int(c.codes[0]) << " at " << c.row << "," << c.col;
+    EXPECT_EQ(page0().cursor_col, c.col_after)
+        << "code " << int(c.codes[0]) << " at " << c.row << "," << c.col;
   }
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_trimmed(0, row), "") << row;
 }
