@@ -14,6 +14,7 @@
 #include "runtime/lifecycle/timing.h"
 #include "runtime/platform/key_state.h"
 #include "runtime/platform/threads.h"
+#include "runtime/screen/screen.h"
 #include "runtime/strings/string_storage.h"
 
 namespace {
@@ -58,8 +59,11 @@ void runtime_startup(int argc, char** argv, const RuntimeOptions& options) {
   command_line_startup(argc, argv);
   timing_startup();
   initial_key_states();
+  screen_startup();
   start_worker(program_thread_main);
   start_worker(timer_thread_main);
+  // From here on a screen rebuild must hand off with frame production.
+  screen_set_threads_running(true);
   start_worker(control_thread_main);
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/key_state.h"
 #include "runtime/platform/process.h"
+#include "runtime/screen/screen.h"
 #include "runtime/strings/string_storage.h"
 #include "tests/harness/harness.h"
 
@@ -109,6 +110,8 @@ void report_startup_state() {
   say("START_DIR %s", command_line.start_directory.c_str());
   say("CWD %s", current_directory().c_str());
   say("EXE_DIR %s", folder_of(executable_path()).c_str());
+  say("SCREEN width=%d row=%d col=%d cell=%04x", rt_width(0, 0), rt_csrlin(), rt_pos(0),
+      low_memory.bytes[mem::text_pages] | low_memory.bytes[mem::text_pages + 1] << 8);
   shared_flags.stop_requested.store(1);
 }
 

@@ -87,6 +87,8 @@ TEST(LifecycleProcess, StartupStateBeforeFirstStatement) {
   ASSERT_EQ(cwd.size(), 1u);
   EXPECT_EQ(cwd, lines_with(r.out, "EXE_DIR ")) << "the runtime works in its executable's folder";
   EXPECT_EQ(lines_with(r.out, "START_DIR ").size(), 1u);
+  EXPECT_EQ(lines_with(r.out, "SCREEN "), std::vector<std::string>{"width=80 row=1 col=1 cell=0720"})
+      << "the 80x25 text screen exists before the first statement";
 }
 
 TEST(LifecycleProcess, EmptyCommandLine) {
