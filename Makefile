@@ -9,7 +9,7 @@ endif
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench clean
+.PHONY: all deps configure build play test bench clean fonts
 
 all: build
 
@@ -33,5 +33,13 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Regenerates runtime/display/font_data.cpp from the PC ROM font pack.
+# Only this rule needs FreeType and fonts-pc; a normal build does not.
+fonts: deps
+	@bash scripts/install-deps-fonts
+	@cmake -S tools/fontgen -B build-fontgen -G Ninja
+	@cmake --build build-fontgen
+	@build-fontgen/fontgen /usr/share/fonts/pc/Px_IBM_VGA8.ttf /usr/share/fonts/pc/Px_IBM_CGA.ttf runtime/display/font_data.cpp
+
 clean:
-	rm -rf build build-thread build-address build-bench
+	rm -rf build build-thread build-address build-bench build-fontgen
