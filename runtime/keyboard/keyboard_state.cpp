@@ -99,6 +99,21 @@ void keyboard_reset_queues() {
   poke_shared(mem::key_buffer_tail, 30);
 }
 
+void keyboard_clear_for_tests() {
+  {
+    std::lock_guard<std::mutex> hold(keyboard.keys_down_mutex);
+    keyboard.keys_down_list.clear();
+  }
+  {
+    auto& q = keyboard.scan_code_queue;
+    std::lock_guard<std::mutex> hold(q.mutex);
+    q.count = 0;
+    q.last_read = 129;
+  }
+  keyboard_reset_queues();
+  update_keyboard_flags();
+}
+
 void on_key_table_defaults() {
   for (auto& entry : keyboard.on_key) entry = OnKeyEntry{};
   for (int i = 1; i <= 10; ++i) keyboard.on_key[i].extended_code = (0x3B + i - 1) << 8;

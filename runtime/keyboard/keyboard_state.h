@@ -59,5 +59,8 @@ uint8_t scan_code_read();
 
 // Empties the key-event queue and the key buffer (head and tail 30).
 void keyboard_reset_queues();
+// Tests: back to the state of a fresh process (no keys down, every queue
+// empty, INP(&H60) answering 129).
+void keyboard_clear_for_tests();
 // The ON KEY defaults: F1-F10, the four arrows, F11 and F12.
 void on_key_table_defaults();

@@ -1,0 +1,71 @@
+#include "runtime/keyboard/inkey.h"
+
+#include <algorithm>
+
+#include "runtime/keyboard/key_buffer.h"
+#include "runtime/keyboard/keyboard_state.h"
+#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/platform/clock.h"
+#include "runtime/strings/string_storage.h"
+
+namespace {
+
+// Program thread only.
+struct InkeyPolling {
+  // clock_ms when the last poll that found nothing returned; -1 after a
+  // poll that found a key.
+  int64_t empty_return_ms = -1;
+  int32_t empty_streak = 0;  // back-to-back empty polls so far
+};
+
+InkeyPolling polling;
+
+// A poll that comes within this long of the previous empty one is part of
+// a busy polling loop; a program doing real work between polls is not
+// slowed down.
+constexpr int64_t back_to_back_ms = 1;
+constexpr int32_t streak_limit = 1 << 20;
+
+// Plain yields first, then 1, 2 and finally inkey_max_sleep_ms per poll.
+// The longest sleep is reached after about 0.1 s of waiting, so the gaps
+// of ordinary typing still get the quicker polls.
+int backoff_sleep_ms(int32_t streak) {
+  if (streak < inkey_yield_polls) return 0;
+  if (streak < inkey_yield_polls + 32) return 1;
+  if (streak < inkey_yield_polls + 64) return 2;
+  return inkey_max_sleep_ms;
+}
+
+void pause_before_poll() {
+  const int64_t now = clock_ms();
+  const bool back_to_back = polling.empty_return_ms >= 0 && now - polling.empty_return_ms <= back_to_back_ms;
+  polling.empty_streak = back_to_back ? std::min(polling.empty_streak + 1, streak_limit) : 0;
+  sleep_ms(backoff_sleep_ms(polling.empty_streak));
+}
+
+}  // namespace
+
+StringDescriptor* rt_inkey() {
+  if (error_pending()) return rt_string_new(0, true);
+  pause_before_poll();
+  StringDescriptor* s = rt_string_new(2, true);
+  KeyPair pair;
+  if (!key_buffer_take(pair)) {
+    s->length = 0;
+    polling.empty_return_ms = clock_ms();
+    return s;
+  }
+  polling.empty_return_ms = -1;
+  s->data[0] = pair.character;
+  s->data[1] = pair.scan;
+  // Character 0 with a scan code is an extended key; (0, 0) is the NUL key.
+  s->length = pair.character == 0 && pair.scan != 0 ? 2 : 1;
+  return s;
+}
+
+int32_t rt_key_event() {
+  // Only the low 32 bits carry the value; the high half is always 0 here.
+  return static_cast<int32_t>(static_cast<uint32_t>(key_event_pop()));
+}
+
+void inkey_reset_polling() { polling = InkeyPolling{}; }

@@ -1,0 +1,26 @@
+#pragma once
+// INKEY$ and the key-event function: the program thread's two ways to read
+// the keyboard without waiting.
+#include <cstdint>
+
+#include "runtime/strings/string_descriptor.h"
+
+// The oldest key in the BIOS key buffer as a new temporary: one byte for a
+// character (also for the NUL key), two (0, scan code) for an extended key,
+// empty when no key is waiting or an error is pending.
+StringDescriptor* rt_inkey();
+
+// The next key-event value: a press as its code, a release as the negative
+// code; 0 when none is waiting.
+int32_t rt_key_event();
+
+// A program that polls INKEY$ back to back while no key comes is waiting
+// for a key: after a short burst of plain yields, each further empty poll
+// sleeps a little longer, up to inkey_max_sleep_ms, so a key wait does not
+// keep a core busy. Any key found, or program work between polls, starts
+// over with plain yields.
+inline constexpr int inkey_yield_polls = 64;    // empty polls that only yield
+inline constexpr int inkey_max_sleep_ms = 4;    // longest sleep of one poll
+
+// Tests: forget the polling history.
+void inkey_reset_polling();

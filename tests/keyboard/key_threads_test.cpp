@@ -1,0 +1,76 @@
+// Key intake on one thread, the program side reading on another: nothing
+// lost or doubled while the buffer never overflows. Meant to run clean
+// under ThreadSanitizer as well.
+#include <atomic>
+#include <thread>
+
+#include "keyboard_fixture.h"
+#include "runtime/strings/string_storage.h"
+
+namespace keyboard_tests {
+namespace {
+
+using KeyThreadsTest = KeyboardTest;
+
+// Letters and an extended key, so both string lengths cross threads.
+int32_t key_number(int i) { return i % 5 == 4 ? key::f1 + (i % 10 / 5) * 0x100 : 'a' + i % 26; }
+
+std::string expected_inkey(int32_t code) {
+  if (code < 256) return std::string(1, static_cast<char>(code));
+  return std::string{'\0', static_cast<char>(code >> 8)};
+}
+
+TEST_F(KeyThreadsTest, IntakeAndReaderOnTwoThreads) {
+  string_storage_startup();
+  constexpr int keys = 2000;  // 4000 key events stay below the event queue's capacity
+
+  std::atomic<bool> intake_done{false};
+  std::thread intake([&intake_done] {
+    for (int i = 0; i < keys; ++i) {
+      // The first half goes in lock-step, so the reader is polling when each
+      // key is published; the second half runs ahead and keeps the buffer
+      // nearly full. Never beyond capacity: a full buffer drops keys by design.
+      const int room = i < keys / 2 ? 1 : key_buffer_capacity - 1;
+      while (key_buffer_count() >= room) std::this_thread::yield();
+      key_down(key_number(i));
+      key_up(key_number(i));
+    }
+    intake_done.store(true);
+  });
+
+  std::vector<std::string> typed;
+  std::vector<int32_t> events;
+  const uint32_t base = temp_count();
+  // Read until intake has finished and a whole pass finds nothing more, so
+  // a lost key fails the test instead of hanging it.
+  for (;;) {
+    const bool finished = intake_done.load();
+    bool found = false;
+    const StringDescriptor* s = rt_inkey();
+    if (s->length > 0) {
+      typed.emplace_back(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->length));
+      found = true;
+    }
+    rt_temp_cleanup(base, 0);
+    while (int32_t v = rt_key_event()) {
+      events.push_back(v);
+      found = true;
+    }
+    if (finished && !found) break;
+  }
+  intake.join();
+
+  ASSERT_EQ(typed.size(), static_cast<size_t>(keys));
+  ASSERT_EQ(events.size(), static_cast<size_t>(2 * keys));
+  for (int i = 0; i < keys; ++i) {
+    ASSERT_EQ(typed[static_cast<size_t>(i)], expected_inkey(key_number(i))) << i;
+    ASSERT_EQ(events[static_cast<size_t>(2 * i)], key_number(i)) << i;
+    ASSERT_EQ(events[static_cast<size_t>(2 * i + 1)], -key_number(i)) << i;
+  }
+  EXPECT_EQ(rt_inkey()->length, 0);
+  EXPECT_EQ(rt_key_event(), 0);
+  rt_temp_cleanup(base, 0);
+}
+
+}  // namespace
+}  // namespace keyboard_tests
