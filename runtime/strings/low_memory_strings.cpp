@@ -4,6 +4,14 @@
 
 #include "runtime/strings/storage_allocation.h"
 
+namespace {
+
+bool record_fits(const LowMemoryStringArea& area) {
+  return area.top >= low_memory_record_size && area.top - low_memory_record_size >= area.used;
+}
+
+}  // namespace
+
 void low_memory_area_create(LowMemoryStringArea& area) {
   area.used = low_memory_strings_start;
   area.top = mem::data_block_size;
@@ -20,7 +28,7 @@ void low_memory_compact(LowMemoryStringArea& area, uint64_t required) {
   uint64_t destination = low_memory_strings_start;
   for (uint32_t i = 0; i < area.list.count; ++i) {
     StringDescriptor* s = area.list.slots[i];
-    if (s == dead_slot) continue;
+    if (s == dead_slot()) continue;
     if (s->data != base + destination) {
       if (s->length > 0) std::memmove(base + destination, s->data, static_cast<size_t>(s->length));
       s->data = base + destination;
@@ -33,8 +41,9 @@ void low_memory_compact(LowMemoryStringArea& area, uint64_t required) {
 }
 
 void low_memory_attach_record(LowMemoryStringArea& area, StringDescriptor* s, int32_t no_room_error) {
-  if (area.top < low_memory_record_size || area.top - low_memory_record_size < area.used)
-    storage_out_of_memory(no_room_error);
+  // Released strings may still hold the bytes the record needs.
+  if (!record_fits(area)) low_memory_compact(area, 0);
+  if (!record_fits(area)) storage_out_of_memory(no_room_error);
   area.top -= low_memory_record_size;
   s->low_memory_record = data_block_start() + area.top;
   s->low_memory_record_offset = static_cast<uint16_t>(area.top);

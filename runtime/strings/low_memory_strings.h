@@ -31,8 +31,8 @@ void low_memory_area_destroy(LowMemoryStringArea& area);
 void low_memory_compact(LowMemoryStringArea& area, uint64_t required);
 
 // Gives s a record just below data_block_top, lowering the top by 4, and
-// fills it in; `no_room_error` is raised when the records would meet the
-// strings.
+// fills it in. When the record would meet the strings the area is compacted
+// first; `no_room_error` is raised when it still does not fit.
 void low_memory_attach_record(LowMemoryStringArea& area, StringDescriptor* s, int32_t no_room_error);
 
 // Writes s's current length and data offset into its record, if it has one.

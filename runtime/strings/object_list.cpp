@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "runtime/platform/message_box.h"
+#include "runtime/lifecycle/alerts.h"
 #include "runtime/strings/storage_allocation.h"
 
 namespace {
@@ -31,8 +31,8 @@ std::atomic_ref<uint64_t> trailer_of(const ObjectList* list, const void* record)
 }
 
 [[noreturn]] void allocation_failed(const ObjectList* list) {
-  show_message_box("list_add: failed to allocate new buffer, structure size:", "Alert", box_ok);
-  show_message_box(std::to_string(list->slot_size), "Alert", box_ok);
+  show_alert("list_add: failed to allocate new buffer, structure size:");
+  show_alert_number(static_cast<int>(list->slot_size));
   storage_out_of_memory(oom::object_list);
 }
 

@@ -54,12 +54,12 @@ bool can_take_over(const StringDescriptor* dest, const StringDescriptor* src) {
 // pool. dest's old bytes are left for the next compaction.
 void take_over(StringStorage& st, StringDescriptor* dest, StringDescriptor* src) {
   StringList& list = area_list_of(st, dest);
-  list.slots[dest->list_index] = dead_slot;
+  list.slots[dest->list_index] = dead_slot();
   list.slots[src->list_index] = dest;
   dest->list_index = src->list_index;
 
   TempStringList& temps = st.temps;
-  temps.entries[src->temp_index] = dead_slot;
+  temps.entries[src->temp_index] = dead_slot();
   if (src->temp_index == temps.count - 1) --temps.count;
 
   dest->data = src->data;
@@ -74,7 +74,7 @@ const StringDescriptor* next_live_after(const StringList& list, const StringDesc
                                         const StringDescriptor* src) {
   for (uint32_t i = dest->list_index + 1; i < list.count; ++i) {
     const StringDescriptor* s = list.slots[i];
-    if (s == dead_slot || (s == src && src->temporary)) continue;
+    if (s == dead_slot() || (s == src && src->temporary)) continue;
     return s;
   }
   return nullptr;
@@ -107,7 +107,7 @@ void relocate(StringStorage& st, StringDescriptor* dest, const StringDescriptor*
   const uint64_t length = static_cast<uint64_t>(src->length);
   {
     AreaView area = area_of(st, dest);
-    area.list.slots[dest->list_index] = dead_slot;
+    area.list.slots[dest->list_index] = dead_slot();
     if (length + area.used > area.limit) compact_area_of(st, dest, length);
   }
   AreaView area = area_of(st, dest);  // the heap block may have moved

@@ -14,7 +14,7 @@ void slide_strings_down(StringHeap& heap) {
   uint64_t destination = 0;
   for (uint32_t i = 0; i < heap.list.count; ++i) {
     StringDescriptor* s = heap.list.slots[i];
-    if (s == dead_slot) continue;
+    if (s == dead_slot()) continue;
     uint64_t start = heap_offset(heap, s->data);
     if (start > destination + string_heap_spare) {
       if (s->length > 0) std::memmove(heap.block + destination, s->data, static_cast<size_t>(s->length));
@@ -36,7 +36,7 @@ void grow_block(StringHeap& heap, uint64_t required) {
   heap.size = size;
   for (uint32_t i = 0; i < heap.list.count; ++i) {
     StringDescriptor* s = heap.list.slots[i];
-    if (s == dead_slot) continue;
+    if (s == dead_slot()) continue;
     s->data = heap.block + (reinterpret_cast<uintptr_t>(s->data) - old_base);
   }
 }
@@ -65,7 +65,7 @@ void heap_compact(StringHeap& heap, uint64_t required) {
 
 void heap_trim_after_release(StringHeap& heap) {
   StringList& list = heap.list;
-  while (list.count > 0 && list.slots[list.count - 1] == dead_slot) --list.count;
+  while (list.count > 0 && list.slots[list.count - 1] == dead_slot()) --list.count;
   if (list.count == 0) {
     heap.used = 0;
     return;

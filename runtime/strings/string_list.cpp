@@ -20,7 +20,7 @@ void string_list_pack(StringList& list) {
   uint32_t live = 0;
   for (uint32_t i = 0; i < list.count; ++i) {
     StringDescriptor* s = list.slots[i];
-    if (s == dead_slot) continue;
+    if (s == dead_slot()) continue;
     list.slots[live] = s;
     s->list_index = live;
     ++live;
@@ -46,6 +46,6 @@ void string_list_append(StringList& list, StringDescriptor* s) {
 uint32_t string_list_live_count(const StringList& list) {
   uint32_t live = 0;
   for (uint32_t i = 0; i < list.count; ++i)
-    if (list.slots[i] != dead_slot) ++live;
+    if (list.slots[i] != dead_slot()) ++live;
   return live;
 }

@@ -6,8 +6,9 @@
 
 #include "runtime/strings/string_descriptor.h"
 
-// Marks a slot whose string has gone (the all-ones address).
-inline StringDescriptor* const dead_slot = reinterpret_cast<StringDescriptor*>(~uintptr_t{0});
+// Marks a slot whose string has gone (the all-ones address). A function, so
+// it holds its value even during static initialisation.
+inline StringDescriptor* dead_slot() { return reinterpret_cast<StringDescriptor*>(~uintptr_t{0}); }
 
 struct StringList {
   StringDescriptor** slots = nullptr;  // capacity + 1 entries

@@ -23,12 +23,12 @@ void create_tables(StringStorage& st) {
 // Gives up the bytes of a string in the low-memory area. Only a last slot
 // shortens the list; the bytes come back at the next compaction.
 void release_low_memory_slot(LowMemoryStringArea& area, const StringDescriptor* s) {
-  area.list.slots[s->list_index] = dead_slot;
+  area.list.slots[s->list_index] = dead_slot();
   if (s->list_index == area.list.count - 1) --area.list.count;
 }
 
 void release_heap_slot(StringHeap& heap, const StringDescriptor* s) {
-  heap.list.slots[s->list_index] = dead_slot;
+  heap.list.slots[s->list_index] = dead_slot();
   heap_trim_after_release(heap);
 }
 
@@ -56,7 +56,7 @@ StringDescriptor* rt_string_new(uint32_t length, bool temporary) {
 StringDescriptor* rt_string_literal(const void* text, int32_t length) {
   StringStorage& st = storage();
   StringDescriptor* s = descriptor_hand_out(st.descriptors);
-  // Never written through: read_only guards every writer.
+  // Program text: the read_only flag tells every writer to copy instead.
   s->data = static_cast<uint8_t*>(const_cast<void*>(text));
   s->length = length;
   s->read_only = 1;
@@ -96,7 +96,7 @@ int64_t rt_temp_cleanup(uint32_t base, int64_t value) {
   while (temps.count > base) {
     --temps.count;
     StringDescriptor* s = temps.entries[temps.count];
-    if (s != dead_slot) rt_string_free(s);
+    if (s != dead_slot()) rt_string_free(s);
   }
   return value;
 }

@@ -14,10 +14,13 @@ StringDescriptor* rt_string_new(uint32_t length, bool temporary);
 StringDescriptor* rt_string_literal(const void* text, int32_t length);
 StringDescriptor* rt_string_from_text(const char* text);
 // dest takes the value of src; a temporary src is released (or handed over).
+// Assigning a string to itself changes nothing and releases nothing.
 StringDescriptor* rt_string_assign(StringDescriptor* dest, StringDescriptor* src);
 void rt_string_free(StringDescriptor* s);
+// Lists s as temporary; a string already listed stays listed once.
 StringDescriptor* rt_string_make_temporary(StringDescriptor* s);
-// Releases every temporary in slots `base` and above; returns `value`.
+// Releases every temporary in slots `base` and above (a base below 1 counts
+// as 1); returns `value`.
 int64_t rt_temp_cleanup(uint32_t base, int64_t value);
 StringDescriptor* rt_string_new_low_memory(uint32_t length, bool temporary);
 StringDescriptor* rt_string_new_fixed(void* address, int32_t length, bool temporary);

@@ -41,6 +41,6 @@ void temp_list_add(TempStringList& temps, StringDescriptor* s) {
 }
 
 void temp_list_forget(TempStringList& temps, StringDescriptor* s) {
-  temps.entries[s->temp_index] = dead_slot;
-  while (temps.entries[temps.count - 1] == dead_slot) --temps.count;
+  temps.entries[s->temp_index] = dead_slot();
+  while (temps.entries[temps.count - 1] == dead_slot()) --temps.count;
 }

@@ -9,7 +9,7 @@
 inline constexpr uint32_t temp_list_initial_capacity = 65535;
 
 struct TempStringList {
-  StringDescriptor** entries = nullptr;  // capacity + 1 entries: descriptor, dead_slot or null
+  StringDescriptor** entries = nullptr;  // capacity + 1 entries: descriptor, dead marker or null
   uint32_t count = 1;                    // temp_count: the next free slot
   uint32_t capacity = 0;
 };

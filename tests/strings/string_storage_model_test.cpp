@@ -39,7 +39,7 @@ void expect_area_consistent(const StringList& list, const uint8_t* base, uint64_
   uint64_t previous_end = first;
   for (uint32_t i = 0; i < list.count; ++i) {
     const StringDescriptor* s = list.slots[i];
-    if (s == dead_slot) continue;
+    if (s == dead_slot()) continue;
     ASSERT_EQ(s->list_index, i);
     const uint64_t start = static_cast<uint64_t>(s->data - base);
     ASSERT_GE(start, previous_end) << "slot " << i;
@@ -60,6 +60,9 @@ class StorageModel {
 
   void run(int statements) {
     for (int i = 0; i < 4; ++i) add_heap_variable(random_text(200000 + pick(200000)));
+    // A fixed-length variable inside the data block carries a record.
+    StringDescriptor* in_block = rt_string_new_fixed(data_block() + 16, 8, false);
+    vars_.push_back({in_block, std::string(8, '\0'), Kind::fixed, nullptr});
     for (int i = 0; i < statements; ++i) {
       statement();
       if (::testing::Test::HasFatalFailure()) return;
@@ -283,11 +286,11 @@ class StorageModel {
 using StorageModelTest = StorageTest;
 
 TEST_F(StorageModelTest, RandomOperationsKeepEveryStringsValue) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     string_storage_reset_for_tests();
     StorageModel model(seed);
-    model.run(30000);
+    model.run(40000);
     if (HasFatalFailure()) return;
     // The large strings at the start make the heap grow at least once.
     EXPECT_GT(model.largest_heap(), 1048576u);

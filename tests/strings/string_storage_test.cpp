@@ -387,6 +387,27 @@ TEST_F(LowMemoryTest, CompactionMovesStringsDownAndRewritesTheirRecords) {
   EXPECT_EQ(text_of(single_space), " ");
 }
 
+TEST_F(LowMemoryTest, ARecordThatMeetsReleasedBytesMakesRoomByCompacting) {
+  StringDescriptor* gone = rt_string_new_low_memory(30000, false);
+  rt_string_free(gone);  // its bytes stay in use until a compaction
+  const uint32_t top = data_block_top();
+  const uint32_t used = static_cast<uint32_t>(low_memory_string_used());
+  ASSERT_EQ(used, 257u + 30000);
+  // The bytes fit below the top; the record above them only after compaction.
+  StringDescriptor* s = rt_string_new_low_memory(top - used - 2, false);
+  EXPECT_EQ(data_block_offset(s->data), 257u);
+  EXPECT_EQ(data_block_top(), top - 4);
+  EXPECT_EQ(data_block_word(top - 4), top - used - 2);
+  EXPECT_EQ(data_block_word(top - 2), 257);
+
+  rt_string_free(s);
+  StringDescriptor* filler = rt_string_new_low_memory(data_block_top() - 257 - 2, true);
+  rt_string_free(filler);
+  StringDescriptor* fixed = rt_string_new_fixed(data_block() + 8, 4, false);
+  EXPECT_EQ(data_block_word(fixed->low_memory_record_offset), 4);
+  EXPECT_EQ(low_memory_string_used(), 257u);
+}
+
 TEST_F(LowMemoryTest, ProcedureRestoresTheDataBlockTop) {
   const uint32_t saved = data_block_top();
   StringDescriptor* local = rt_string_new_low_memory(2, false);
