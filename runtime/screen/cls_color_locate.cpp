@@ -144,11 +144,11 @@ bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low &&
 // The start-up screen grows to 80x50 the first time a program places the
 // cursor below its 25th row; what was on the 25 rows stays there.
 void switch_to_80x50() {
-  uint8_t saved[80 * 25 * 2];
-  std::memcpy(saved, low_memory_at(mem::text_pages), sizeof saved);
+  alignas(2) uint8_t saved[80 * 25 * 2];
+  move_cells(saved, low_memory_at(mem::text_pages), 80 * 25);
   uint32_t foreground = write_image().foreground, background = write_image().background;
   rt_width_screen(80, 50, 3);
-  std::memcpy(low_memory_at(mem::text_pages), saved, sizeof saved);
+  move_cells(low_memory_at(mem::text_pages), saved, 80 * 25);
   write_image().foreground = foreground;
   write_image().background = background;
 }

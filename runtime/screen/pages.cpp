@@ -7,6 +7,7 @@
 #include "runtime/lifecycle/shared_flags.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
+#include "runtime/screen/text_cells.h"
 
 namespace {
 
@@ -77,7 +78,10 @@ void rt_pcopy(int32_t source_page, int32_t dest_page) {
     return;
   }
   size_t bytes = static_cast<size_t>(from.width) * from.height * from.bytes_per_pixel;
-  std::memmove(to.pixels, from.pixels, bytes);
+  if (from.is_text)
+    move_cells(to.pixels, from.pixels, bytes / 2);
+  else
+    std::memmove(to.pixels, from.pixels, bytes);
 }
 
 void rt_set_dest(int32_t handle_or_page, int32_t passed) {

@@ -32,7 +32,7 @@ uint8_t* cell_at(ImageRecord& r, int32_t row, int32_t col) {
 void scroll_text_view(ImageRecord& r) {
   size_t row_bytes = static_cast<size_t>(r.width) * 2;
   uint8_t* top = cell_at(r, r.view_top, 1);
-  std::memmove(top, top + row_bytes, (r.view_bottom - r.view_top) * row_bytes);
+  move_cells(top, top + row_bytes, (r.view_bottom - r.view_top) * static_cast<size_t>(r.width));
   fill_cells(cell_at(r, r.view_bottom, 1), r.width, ' ', cell_attribute(r.foreground, r.background));
 }
 
@@ -74,8 +74,7 @@ void put_char_on(ImageRecord& r, uint8_t code) {
   if (!r.is_text) return;
   if (r.cursor_row < 1 || r.cursor_row > r.height || r.cursor_col < 1 || r.cursor_col > r.width) return;
   uint8_t* cell = cell_at(r, r.cursor_row, r.cursor_col);
-  cell[0] = code;
-  cell[1] = cell_attribute(r.foreground, r.background);
+  store_cell(cell, make_cell(code, cell_attribute(r.foreground, r.background)));
 }
 
 // An ordinary character: drawn, then the cursor moves on. At the right

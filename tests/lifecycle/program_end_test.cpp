@@ -16,6 +16,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/text_cells.h"
 #include "runtime/strings/string_storage.h"
 
 namespace {
@@ -23,8 +24,7 @@ namespace {
 std::string page0_row(int row) {
   std::string text;
   const uint8_t* cells = low_memory.bytes + mem::text_pages + (row - 1) * 160;
-  for (int col = 0; col < 80; ++col)
-    text += static_cast<char>(std::atomic_ref<uint8_t>(const_cast<uint8_t&>(cells[col * 2])).load());
+  for (int col = 0; col < 80; ++col) text += static_cast<char>(load_cell(cells + col * 2) & 0xFF);
   return text;
 }
 
