@@ -257,8 +257,8 @@ void rt_locate(int32_t row, int32_t col, int32_t show, int32_t start, int32_t st
   if (arg_passed(passed, 2))
     change_cursor_look(r, [&](ImageRecord& page) { page.cursor_visible = show != 0; });
   if (arg_passed(passed, 3) || arg_passed(passed, 4)) {
-    uint8_t s = arg_passed(passed, 3) ? static_cast<uint8_t>(start) : r.cursor_start;
-    uint8_t e = arg_passed(passed, 4) ? static_cast<uint8_t>(stop) : r.cursor_stop;
+    uint8_t s = arg_passed(passed, 3) ? static_cast<uint8_t>(start) : uint8_t{r.cursor_start};
+    uint8_t e = arg_passed(passed, 4) ? static_cast<uint8_t>(stop) : uint8_t{r.cursor_stop};
     change_cursor_look(r, [&](ImageRecord& page) {
       page.cursor_start = s;
       page.cursor_stop = e;
@@ -268,7 +268,7 @@ void rt_locate(int32_t row, int32_t col, int32_t show, int32_t start, int32_t st
 
 int32_t rt_pos(int32_t /*dummy*/) {
   const ImageRecord& r = write_image();
-  return r.holding ? 1 : r.cursor_col;
+  return r.holding ? 1 : int32_t{r.cursor_col};
 }
 
 int32_t rt_csrlin() {

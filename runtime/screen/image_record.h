@@ -3,6 +3,8 @@
 // cells or a graphics surface.
 #include <cstdint>
 
+#include "runtime/screen/shared_field.h"
+
 // Flag bits of ImageRecord::flags.
 inline constexpr uint32_t image_owns_palette = 1;  // palette was allocated for this record
 inline constexpr uint32_t image_screen_page = 2;   // a screen page: cannot be freed by the program
@@ -39,9 +41,10 @@ struct ImageRecord {
   uint32_t draw_color;             // follows foreground whenever the colours are reset
   int32_t font;                    // 8, 9, 14, 15, 16, 17 built in; 32 and up loaded
   int16_t view_top, view_bottom;   // VIEW PRINT rows, 1-based, inclusive
-  int16_t cursor_col, cursor_row;  // 1-based text cursor (graphics: character cells)
-  uint8_t cursor_visible;
-  uint8_t cursor_start, cursor_stop;  // cursor scan lines, 0-31
+  // The cursor fields are read by frame production while PRINT moves them.
+  SharedField<int16_t> cursor_col, cursor_row;  // 1-based text cursor (graphics: character cells)
+  SharedField<uint8_t> cursor_visible;
+  SharedField<uint8_t> cursor_start, cursor_stop;  // cursor scan lines, 0-31
   uint8_t* pixels;                    // width * height * bytes_per_pixel bytes, row-major
   uint32_t flags;                     // image_owns_palette | image_screen_page | image_owns_pixels
   uint32_t* palette;                  // 256 entries 0xAARRGGBB, possibly shared; null for 32-bit
@@ -49,7 +52,7 @@ struct ImageRecord {
   uint8_t alpha_disabled;             // 32-bit images: write colours without blending
   // 0 normal; 1 the last print filled the last column and the cursor waits
   // there; 2 the same, with the visible cursor drawn at the next row start.
-  uint8_t holding;
+  SharedField<uint8_t> holding;
   uint8_t print_mode;  // graphics text: 1 glyph pixels, 2 background pixels, 3 both
   GraphicsState graphics;
 };

@@ -1,0 +1,172 @@
+// Text pages: only the cells that changed since the last frame are drawn,
+// on top of a copy of that frame.
+#include <atomic>
+#include <cstring>
+
+#include "runtime/display/cursor_shape.h"
+#include "runtime/display/fonts.h"
+#include "runtime/display/frame_pass.h"
+#include "runtime/display/frame_production.h"
+#include "runtime/display/palettes.h"
+#include "runtime/lifecycle/alerts.h"
+#include "runtime/screen/image_record.h"
+
+namespace {
+
+// The program thread writes cells and moves the cursor while a pass reads
+// them, without a lock. Each byte is read once, with an atomic load, into
+// the pass's own copy, and everything after compares and draws from that
+// copy; so a pass sees one consistent picture of the page, and a cell the
+// program is halfway through writing is put right by the next frame, since
+// previous_cells records what was drawn.
+void copy_page_cells(uint8_t* page, uint8_t* copy, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) copy[i] = std::atomic_ref<uint8_t>(page[i]).load(std::memory_order_relaxed);
+}
+
+template <typename T>
+T load_field(const SharedField<T>& field) {
+  return field;
+}
+
+struct Cursor {
+  int32_t col, row;  // 0-based cell
+  uint8_t visible, start, stop;
+};
+
+Cursor read_cursor(ImageRecord& page) {
+  Cursor c{load_field(page.cursor_col) - 1, load_field(page.cursor_row) - 1, load_field(page.cursor_visible),
+           load_field(page.cursor_start), load_field(page.cursor_stop)};
+  // After the last column was filled, the cursor waits at the right edge
+  // but is shown where the next character will go.
+  if (load_field(page.holding) == 2 && c.row < page.height - 1) {
+    c.col = 0;
+    c.row += 1;
+  }
+  return c;
+}
+
+struct TextGrid {
+  int32_t font;
+  const FontMetrics* metrics;
+  int32_t columns, rows;
+  int32_t frame_width;
+};
+
+void draw_cell(uint32_t* frame, const TextGrid& g, int32_t col, int32_t row, uint8_t character, uint8_t attribute,
+               const uint32_t* palette, bool char_phase, CursorLines cursor) {
+  const FontMetrics& m = *g.metrics;
+  uint32_t fore_index = attribute & 15;
+  const uint32_t back_index = (attribute >> 4) & 7;
+  // A blinking character is hidden in the second half of each blink period.
+  if ((attribute & 0x80) && char_phase) fore_index = back_index;
+  const uint32_t colours[2] = {palette[back_index], palette[fore_index]};
+  const uint8_t* glyph = glyph_rows(g.font, character);
+  uint32_t* top = frame + int64_t{row} * m.height * g.frame_width + int64_t{col} * m.width;
+  for (int32_t y = 0; y < m.height; ++y) {
+    uint32_t* out = top + int64_t{y} * g.frame_width;
+    const uint8_t* bits = glyph + y * glyph_width;
+    if (m.x_scale == 1) {
+      for (int32_t x = 0; x < glyph_width; ++x) out[x] = colours[bits[x] != 0];
+    } else {
+      for (int32_t x = 0; x < glyph_width; ++x) out[2 * x] = out[2 * x + 1] = colours[bits[x] != 0];
+    }
+  }
+  // The cursor takes the cell's own colour, blinking or not.
+  const uint32_t cursor_colour = palette[attribute & 15];
+  for (int32_t y = cursor.first; y < cursor.first + cursor.count; ++y) {
+    uint32_t* out = top + int64_t{y} * g.frame_width;
+    for (int32_t x = 0; x < m.width; ++x) out[x] = cursor_colour;
+  }
+}
+
+}  // namespace
+
+bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
+  FrameProductionState& st = frame_production;
+  // No fonts can be loaded in this runtime; any other number is drawn with
+  // the 8x16 font, as the text statements count it.
+  const int32_t font = is_builtin_font(page.font) ? page.font : 16;
+  const TextGrid grid{font, &font_metrics[font], page.width, page.height, page.width * font_metrics[font].width};
+  const int32_t frame_height = grid.rows * grid.metrics->height;
+  publish_frame_size(grid.frame_width, frame_height);
+
+  bool p = st.previous_valid;
+  const size_t bytes = size_t(grid.columns) * grid.rows * 2;
+  if (st.previous_cells.size() != bytes) {
+    st.previous_cells.assign(bytes, 0);
+    st.page_cells.assign(bytes, 0);
+    st.previous_valid = false;
+    p = false;
+  }
+  if (p && st.software_layer_hidden.load(std::memory_order_relaxed)) return false;
+
+  const uint32_t* page_palette = page.palette ? page.palette : palette_256.data();
+  const size_t palette_bytes = st.previous_palette.size() * sizeof(uint32_t);
+  if (!p) {
+    std::memcpy(st.previous_palette.data(), page_palette, palette_bytes);
+  } else if (std::memcmp(st.previous_palette.data(), page_palette, palette_bytes) != 0) {
+    std::memcpy(st.previous_palette.data(), page_palette, palette_bytes);
+    p = false;
+  }
+
+  uint8_t* const cells = st.page_cells.data();
+  uint8_t* const drawn = st.previous_cells.data();
+  copy_page_cells(page.pixels, cells, bytes);
+  const Cursor cursor = read_cursor(page);
+  const bool phase = (st.blink_counter.load(std::memory_order_relaxed) & 8) != 0;
+  const bool char_phase_changed = phase != st.previous_char_phase;
+  const bool cursor_phase_changed = phase != st.previous_cursor_phase;
+  const bool cursor_moved = cursor.col != st.previous_cursor_col || cursor.row != st.previous_cursor_row;
+  // Showing, hiding or reshaping the cursor counts as a change of its cell,
+  // or the old look would stay until the next blink.
+  const bool cursor_restyled = cursor.visible != st.previous_cursor_visible ||
+                               cursor.start != st.previous_cursor_start || cursor.stop != st.previous_cursor_stop;
+  const bool changed = !p || std::memcmp(cells, drawn, bytes) != 0 || char_phase_changed || cursor_phase_changed ||
+                       cursor_moved || cursor_restyled;
+  if (!changed) return false;
+
+  FrameSlot& slot = pass.slot;
+  // A reclaimed ready slot may itself hold the last frame; otherwise that
+  // frame is copied in as the starting picture.
+  const bool holds_last = pass.previous_order == st.last_frame_order && slot.width == grid.frame_width &&
+                          slot.height == frame_height;
+  size_slot(slot, grid.frame_width, frame_height);
+  if (p && !holds_last) {
+    if (const FrameSlot* last = last_frame_slot(grid.frame_width, frame_height)) {
+      std::memcpy(slot.pixels.get(), last->pixels.get(), size_t(grid.frame_width) * frame_height * 4);
+    } else {
+      show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
+      p = false;
+    }
+  }
+
+  const CursorLines lines =
+      cursor.visible == 1 && phase ? cursor_lines(cursor.start, cursor.stop, grid.metrics->height) : CursorLines{};
+  const bool cursor_cell_redrawn = cursor_phase_changed || cursor_moved || cursor_restyled;
+  uint32_t* frame = slot.pixels.get();
+  for (int32_t row = 0; row < grid.rows; ++row) {
+    for (int32_t col = 0; col < grid.columns; ++col) {
+      const size_t at = (size_t(row) * grid.columns + col) * 2;
+      const uint8_t character = cells[at], attribute = cells[at + 1];
+      const bool is_cursor = col == cursor.col && row == cursor.row;
+      const bool redraw = !p || character != drawn[at] || attribute != drawn[at + 1] ||
+                          ((attribute & 0x80) && char_phase_changed) || (is_cursor && cursor_cell_redrawn) ||
+                          (cursor_moved && col == st.previous_cursor_col && row == st.previous_cursor_row);
+      if (!redraw) continue;
+      drawn[at] = character;
+      drawn[at + 1] = attribute;
+      draw_cell(frame, grid, col, row, character, attribute, st.previous_palette.data(), phase,
+                is_cursor ? lines : CursorLines{});
+    }
+  }
+
+  st.previous_char_phase = st.previous_cursor_phase = phase;
+  st.previous_cursor_col = cursor.col;
+  st.previous_cursor_row = cursor.row;
+  st.previous_cursor_visible = cursor.visible;
+  st.previous_cursor_start = cursor.start;
+  st.previous_cursor_stop = cursor.stop;
+  st.previous_valid = true;
+  st.graphics_valid = false;
+  return true;
+}
