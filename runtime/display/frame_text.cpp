@@ -28,6 +28,12 @@ T load_field(const SharedField<T>& field) {
   return field;
 }
 
+bool any_blinking_cell(const uint8_t* cells, size_t bytes) {
+  for (size_t at = 1; at < bytes; at += 2)
+    if (cells[at] & 0x80) return true;
+  return false;
+}
+
 struct Cursor {
   int32_t col, row;  // 0-based cell
   uint8_t visible, start, stop;
@@ -121,8 +127,16 @@ bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
   // or the old look would stay until the next blink.
   const bool cursor_restyled = cursor.visible != st.previous_cursor_visible ||
                                cursor.start != st.previous_cursor_start || cursor.stop != st.previous_cursor_stop;
-  const bool changed = !p || std::memcmp(cells, drawn, bytes) != 0 || char_phase_changed || cursor_phase_changed ||
-                       cursor_moved || cursor_restyled;
+  // A new blink phase shows only where something blinks: a cell with the
+  // blink bit or a visible cursor. Without either the frame would come out
+  // identical, so the phase is taken over without costing a frame.
+  bool phase_shows = false;
+  if (char_phase_changed || cursor_phase_changed) {
+    phase_shows = cursor.visible == 1 || any_blinking_cell(cells, bytes);
+    if (!phase_shows) st.previous_char_phase = st.previous_cursor_phase = phase;
+  }
+  const bool changed =
+      !p || std::memcmp(cells, drawn, bytes) != 0 || phase_shows || cursor_moved || cursor_restyled;
   if (!changed) return false;
 
   FrameSlot& slot = pass.slot;

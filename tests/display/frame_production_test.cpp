@@ -115,6 +115,25 @@ TEST_F(FrameTest, UnchangedPageGivesASkippedFrame) {
   EXPECT_EQ(count_state(slot_ready), 2);
 }
 
+TEST_F(FrameTest, BlinkPhaseAloneCostsNoFrameWhenNothingBlinks) {
+  print("steady text");  // no blink bit, cursor hidden
+  produce();
+  const int64_t shown = newest_frame()->order.load();
+  for (int step = 0; step < 4; ++step) {
+    frame_production.blink_counter.fetch_add(8);
+    produce_frame();
+  }
+  EXPECT_EQ(count_state(slot_ready), 1) << "the picture cannot differ, so no frame is made";
+  EXPECT_EQ(newest_frame()->order.load(), shown);
+
+  rt_locate(0, 0, 1, 0, 0, 4);  // cursor shown: now the phase is visible
+  produce();
+  const int64_t with_cursor = newest_frame()->order.load();
+  frame_production.blink_counter.fetch_add(8);
+  produce_frame();
+  EXPECT_GT(newest_frame()->order.load(), with_cursor);
+}
+
 TEST_F(FrameTest, OneCharacterRedrawsExactlyOneCell) {
   locate(7, 7);
   print("Some text already there");

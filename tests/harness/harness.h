@@ -32,3 +32,6 @@ struct Scenario {
 
 extern const Scenario scenarios[];
 extern const int scenario_count;
+// Scenarios meant to run with the window (gf_harness --window ...).
+extern const Scenario window_scenarios[];
+extern const int window_scenario_count;

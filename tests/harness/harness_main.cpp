@@ -1,4 +1,5 @@
-// gf_harness SCENARIO [ARGS...]
+// gf_harness [--window] SCENARIO [ARGS...]
+//   --window  the freeglut window is the front end (needs DISPLAY)
 //   GF_BOX_ANSWERS=yes,no,ok,fail  answers for the message boxes, in order
 // Every message box is printed as "BOX <caption>|<text, newlines as \n>|<style>",
 // and the end of the process as "EXIT code=<c> acks=<thread_acks> closing=<closing>".
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "runtime/display/glut_window.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
@@ -36,24 +38,38 @@ class HarnessBoxes : public MessageBoxBackend {
   size_t next_ = 0;
 };
 
+const Scenario* find_scenario(const char* name) {
+  for (int i = 0; i < scenario_count; ++i)
+    if (std::strcmp(scenarios[i].name, name) == 0) return &scenarios[i];
+  for (int i = 0; i < window_scenario_count; ++i)
+    if (std::strcmp(window_scenarios[i].name, name) == 0) return &window_scenarios[i];
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool window = false;
+  if (argc >= 2 && std::strcmp(argv[1], "--window") == 0) {
+    window = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gf_harness SCENARIO [ARGS...]\n");
+    std::fprintf(stderr, "usage: gf_harness [--window] SCENARIO [ARGS...]\n");
     return 2;
   }
-  for (int i = 0; i < scenario_count; ++i) {
-    if (std::strcmp(scenarios[i].name, argv[1]) != 0) continue;
+  if (const Scenario* scenario = find_scenario(argv[1])) {
     static HarnessBoxes boxes(std::getenv("GF_BOX_ANSWERS"));
     set_message_box_backend(&boxes);
     set_exit_observer([](int code) {
       say("EXIT code=%d acks=%d closing=%d", code, shared_flags.thread_acks.load(), shared_flags.closing.load());
     });
-    if (scenarios[i].before_startup) scenarios[i].before_startup();
+    if (scenario->before_startup) scenario->before_startup();
     RuntimeOptions options;
-    options.program_main = scenarios[i].program;
-    options.handler_runner = scenarios[i].handlers;
+    options.program_main = scenario->program;
+    options.handler_runner = scenario->handlers;
+    if (window) options.front_end = run_glut_window;
     // The scenario name stands in for the program name, so the remaining
     // arguments are the command line.
     runtime_main(argc - 1, argv + 1, options);

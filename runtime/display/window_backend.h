@@ -1,0 +1,47 @@
+#pragma once
+// The seam between the renderer's logic and a real window. Frames go out
+// through a WindowBackend; key and window events come in through key
+// intake, window_reshaped and window_close_requested. Only the back end
+// that implements this (the freeglut one, or a test's) knows a toolkit.
+#include <cstdint>
+
+#include "runtime/display/viewport.h"
+
+// A frame as the renderer sees it: 0xAARRGGBB pixels, rows top to bottom.
+struct DisplayFrame {
+  const uint32_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int64_t order = 0;
+};
+
+// Where the renderer takes its frames from (the frame slots in the
+// running program).
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // The newest frame: puts it on screen (older ones are given back) and
+  // says whether it differs from the one on screen before. False when
+  // there is no frame at all yet.
+  virtual bool pick(DisplayFrame& frame, bool& is_new) = 0;
+  // The number of the last frame handed over (also advanced by passes
+  // that found nothing to draw).
+  virtual int64_t published() = 0;
+};
+
+// What the renderer asks of the window. Every call comes from the display
+// thread, inside a display pass.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual void reshape_window(int32_t width, int32_t height) = 0;
+  virtual void enter_full_screen() = 0;
+  virtual void post_redisplay() = 0;
+  // Makes the frame the screen texture; false when no texture came of it.
+  virtual bool upload_frame(const DisplayFrame& frame) = 0;
+  // Clears the window and draws the screen texture into the viewport,
+  // with black bars where the viewport leaves some.
+  virtual void draw_frame(const Viewport& viewport, int32_t frame_width, int32_t frame_height,
+                          int32_t window_width, int32_t window_height) = 0;
+  virtual void swap_buffers() = 0;
+};

@@ -1,0 +1,299 @@
+// The renderer's logic without a window: viewport and letterbox, window
+// fit, full-screen requests, when a pass draws at all, and the program's
+// window statements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/display/display_statements.h"
+#include "runtime/display/renderer_state.h"
+#include "runtime/display/viewport.h"
+#include "runtime/keyboard/full_screen_request.h"
+#include "runtime/lifecycle/shared_flags.h"
+
+namespace {
+
+TEST(Viewport, FrameAndWindowOfOneSizeMapOneToOne) {
+  const Viewport v = compute_viewport(640, 400, 640, 400, 0, 0, false);
+  EXPECT_EQ(v.x1, 0);
+  EXPECT_EQ(v.y1, 0);
+  EXPECT_EQ(v.x2, 639);
+  EXPECT_EQ(v.y2, 399);
+  EXPECT_EQ(v.scale_x, 1.0f);
+  EXPECT_EQ(v.scale_y, 1.0f);
+  EXPECT_FALSE(v.smooth);
+  EXPECT_EQ(v.bars, bars_none);
+}
+
+TEST(Viewport, ScalingModes) {
+  const struct {
+    const char* name;
+    int ww, wh, full_screen, resize_mode;
+    bool smooth_setting;
+    int x1, y1, width, height, bars;
+    bool smooth;
+  } cases[] = {
+      // Full screen, aspect kept, on 16:9: bars left and right.
+      {"fs2 1920x1080", 1920, 1080, 2, 0, false, 96, 0, 1728, 1080, bars_left_right, false},
+      // The same on 5:4: bars above and below.
+      {"fs2 1280x1024", 1280, 1024, 2, 0, true, 0, 112, 1280, 800, bars_top_bottom, true},
+      // Stretched: the whole screen, no bars.
+      {"fs1 1920x1080", 1920, 1080, 1, 0, false, 0, 0, 1920, 1080, bars_none, false},
+      // Aspect kept on a screen of the frame's own aspect: no bars.
+      {"fs2 1280x800", 1280, 800, 2, 0, false, 0, 0, 1280, 800, bars_none, false},
+      // Windowed and resized, resize_mode 0: the frame at its own size.
+      {"windowed 800x600 mode 0", 800, 600, 0, 0, true, 0, 0, 640, 400, bars_none, false},
+      // resize_mode 1 stretches, 2 also smooths; full_screen_smooth only
+      // counts in full screen.
+      {"windowed 800x600 mode 1", 800, 600, 0, 1, true, 0, 0, 800, 600, bars_none, false},
+      {"windowed 800x600 mode 2", 800, 600, 0, 2, false, 0, 0, 800, 600, bars_none, true},
+  };
+  for (const auto& c : cases) {
+    const Viewport v = compute_viewport(640, 400, c.ww, c.wh, c.full_screen, c.resize_mode, c.smooth_setting);
+    EXPECT_EQ(v.x1, c.x1) << c.name;
+    EXPECT_EQ(v.y1, c.y1) << c.name;
+    EXPECT_EQ(v.width, c.width) << c.name;
+    EXPECT_EQ(v.height, c.height) << c.name;
+    EXPECT_EQ(v.x2, c.x1 + c.width - 1) << c.name;
+    EXPECT_EQ(v.y2, c.y1 + c.height - 1) << c.name;
+    EXPECT_EQ(v.bars, c.bars) << c.name;
+    EXPECT_EQ(v.smooth, c.smooth) << c.name;
+    EXPECT_FLOAT_EQ(v.scale_x, static_cast<float>(c.width) / 640) << c.name;
+    EXPECT_FLOAT_EQ(v.scale_y, static_cast<float>(c.height) / 400) << c.name;
+  }
+}
+
+TEST(Viewport, BarsCoverEverythingOutsideTheViewport) {
+  const Viewport v = compute_viewport(640, 400, 1920, 1080, 2, 0, false);
+  const BarRects b = bar_rects(v, 1920, 1080);
+  EXPECT_EQ(std::vector<int>(b.rect[0], b.rect[0] + 4), (std::vector<int>{0, 0, 96, 1080}));
+  EXPECT_EQ(std::vector<int>(b.rect[1], b.rect[1] + 4), (std::vector<int>{1824, 0, 96, 1080}));
+  const DestRect d = map_to_viewport(v, 0, 0, 639, 399);
+  EXPECT_EQ(d.x, 96);
+  EXPECT_EQ(d.y, 0);
+  EXPECT_EQ(d.width, 1728);
+  EXPECT_EQ(d.height, 1080);
+}
+
+WindowFitInput fit_input(int ww, int wh, int pw, int ph, int resize_mode, int auto_fit) {
+  return WindowFitInput{640, 400, ww, wh, pw, ph, 640, 400, 1.6f, resize_mode, auto_fit};
+}
+
+TEST(WindowFit, Decisions) {
+  const struct {
+    const char* name;
+    WindowFitInput in;
+    bool reshape;
+    int width, height;
+  } cases[] = {
+      {"dragged to 800x600, no resizing: back to the frame", fit_input(800, 600, 640, 400, 0, 1), true, 640, 400},
+      {"window already fits", fit_input(640, 400, 640, 400, 0, 1), false, 0, 0},
+      {"resizing allowed, frame kept: left alone", fit_input(800, 600, 640, 400, 0, 0), false, 0, 0},
+      {"stretched, same aspect: left alone", fit_input(1280, 800, 640, 400, 1, 0), false, 0, 0},
+      {"stretched, only the width moved", fit_input(800, 400, 640, 400, 1, 0), true, 800, 500},
+      {"stretched, only the height moved", fit_input(640, 600, 640, 400, 1, 0), true, 960, 600},
+      {"stretched, the width moved more", fit_input(960, 450, 640, 400, 1, 0), true, 960, 600},
+      {"stretched, the height moved more", fit_input(700, 600, 640, 400, 1, 0), true, 960, 600},
+  };
+  for (const auto& c : cases) {
+    const WindowFit fit = fit_window(c.in);
+    EXPECT_EQ(fit.reshape, c.reshape) << c.name;
+    if (c.reshape) {
+      EXPECT_EQ(fit.new_width, c.width) << c.name;
+      EXPECT_EQ(fit.new_height, c.height) << c.name;
+    }
+  }
+  // A new frame size refits even while the player may resize.
+  WindowFitInput graphics{320, 200, 640, 400, 640, 400, 640, 400, 1.6f, 0, 0};
+  const WindowFit fit = fit_window(graphics);
+  EXPECT_TRUE(fit.reshape);
+  EXPECT_EQ(fit.new_width, 320);
+  EXPECT_EQ(fit.new_height, 200);
+}
+
+TEST(TexturePadding, PowerOfTwoSidesRepeatTheLastColumnAndRow) {
+  const std::vector<uint32_t> pixels = {1, 2, 3, 4, 5, 6};  // 3 x 2
+  int32_t pw = 0, ph = 0;
+  const std::vector<uint32_t> padded = pad_to_power_of_two(pixels.data(), 3, 2, pw, ph);
+  EXPECT_EQ(pw, 4);
+  EXPECT_EQ(ph, 2);
+  EXPECT_EQ(padded, (std::vector<uint32_t>{1, 2, 3, 3, 4, 5, 6, 6}));
+  const std::vector<uint32_t> tall = pad_to_power_of_two(pixels.data(), 1, 3, pw, ph);
+  EXPECT_EQ(pw, 1);
+  EXPECT_EQ(ph, 4);
+  EXPECT_EQ(tall, (std::vector<uint32_t>{1, 2, 3, 3}));
+  EXPECT_EQ(next_power_of_two(640), 1024);
+  EXPECT_EQ(next_power_of_two(512), 512);
+}
+
+// A window that records what the renderer asked of it.
+class RecordingBackend : public WindowBackend {
+ public:
+  void reshape_window(int32_t w, int32_t h) override { calls.push_back("reshape " + std::to_string(w) + "x" + std::to_string(h)); }
+  void enter_full_screen() override { calls.push_back("full screen"); }
+  void post_redisplay() override { calls.push_back("redisplay"); }
+  bool upload_frame(const DisplayFrame& f) override {
+    calls.push_back("upload " + std::to_string(f.order));
+    return true;
+  }
+  void draw_frame(const Viewport& v, int32_t, int32_t, int32_t, int32_t) override {
+    calls.push_back("draw " + std::to_string(v.x1) + "," + std::to_string(v.y1) + " " + std::to_string(v.width) + "x" +
+                    std::to_string(v.height));
+  }
+  void swap_buffers() override { calls.push_back("swap"); }
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+  std::vector<std::string> calls;
+};
+
+class ScriptedFrames : public FrameSource {
+ public:
+  bool pick(DisplayFrame& frame, bool& is_new) override {
+    if (order == 0) return false;
+    frame = DisplayFrame{pixels.data(), width, height, order};
+    is_new = order != shown;
+    shown = order;
+    return true;
+  }
+  int64_t published() override { return published_order; }
+  void produce(int32_t w = 640, int32_t h = 400) {
+    width = w;
+    height = h;
+    pixels.assign(static_cast<size_t>(w) * h, 0);
+    order = ++published_order;
+  }
+  std::vector<uint32_t> pixels;
+  int32_t width = 0, height = 0;
+  int64_t order = 0, shown = 0, published_order = 0;
+};
+
+class RenderPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    renderer_reset();
+    full_screen_state.full_screen = 0;
+    full_screen_state.full_screen_request = -1;
+    full_screen_state.full_screen_smooth = 0;
+    shared_flags.suspended = 0;
+    shared_flags.pending_error = 0;
+    window_reshaped(640, 400);  // the window is mapped
+    window.take();
+  }
+  void TearDown() override {
+    shared_flags.suspended = 0;
+    shared_flags.pending_error = 0;
+    full_screen_state.full_screen = 0;
+    full_screen_state.full_screen_request = -1;
+  }
+  std::vector<std::string> pass() {
+    render_pass(window, frames);
+    return window.take();
+  }
+  RecordingBackend window;
+  ScriptedFrames frames;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(RenderPassTest, OnlyANewFrameOrARedrawCostsAnUploadOrASwap) {
+  EXPECT_EQ(pass(), Calls{}) << "no frame yet";
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 1", "draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(pass(), Calls{});
+  // Frame production announces a pass that found nothing to change: still
+  // nothing to draw.
+  ++frames.published_order;
+  EXPECT_EQ(pass(), Calls{});
+  // An exposure or reshape redraws the texture already there.
+  window_reshaped(640, 400);
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 3", "draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(renderer.uploads.load(), 2u);
+  EXPECT_EQ(renderer.swaps.load(), 3u);
+}
+
+TEST_F(RenderPassTest, APausedProgramKeepsTheWindowAsItWasUntilResumed) {
+  frames.produce();
+  pass();
+  shared_flags.suspended = 1;
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 2", "draw 0,0 640x400"}));
+  EXPECT_EQ(pass(), Calls{});
+  shared_flags.suspended = 0;
+  // The frame uploaded during the pause is shown once it ends.
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(pass(), Calls{});
+}
+
+TEST_F(RenderPassTest, ADraggedWindowIsSizedBackToTheFrame) {
+  frames.produce();
+  pass();
+  window_reshaped(800, 600);
+  EXPECT_EQ(pass(), (Calls{"reshape 640x400", "redisplay", "draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(renderer.reshape_pending, 1);
+  window_reshaped(640, 400);
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  // A smaller frame (a 320x200 screen) resizes the window to it.
+  frames.produce(320, 200);
+  EXPECT_EQ(pass(), (Calls{"reshape 320x200", "redisplay", "upload 2", "draw 0,0 320x200", "swap"}));
+}
+
+TEST_F(RenderPassTest, FullScreenRequestsAreAppliedOnceTheWindowHasSettled) {
+  frames.produce();
+  pass();
+  full_screen_state.full_screen_request = 2;
+  renderer.reshape_pending = 1;  // a resize of our own is still on its way
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(full_screen_state.full_screen_request.load(), 2);
+  window_reshaped(640, 400);
+  EXPECT_EQ(pass(), (Calls{"full screen", "draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(full_screen_state.full_screen.load(), 2);
+  EXPECT_EQ(full_screen_state.full_screen_request.load(), -1);
+  window_reshaped(1920, 1080);
+  EXPECT_EQ(pass(), (Calls{"draw 96,0 1728x1080", "swap"}));
+  EXPECT_EQ(rt_viewport_width(), 1728);
+  EXPECT_EQ(rt_viewport_height(), 1080);
+  // Mode 1 from mode 2: no new full-screen call, the frame is stretched.
+  full_screen_state.full_screen_request = 1;
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 1920x1080", "swap"}));
+  // Back to the window at the frame's size.
+  full_screen_state.full_screen_request = 0;
+  EXPECT_EQ(pass(), (Calls{"reshape 640x400", "redisplay", "draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(full_screen_state.full_screen.load(), 0);
+}
+
+TEST_F(RenderPassTest, DisplayRateIsClampedAndSetsTheTimer) {
+  EXPECT_EQ(display_timer_interval_ms(), 12);  // 60 a second: 16 ms less the 4 ms sleep
+  rt_display_rate(500);
+  EXPECT_FLOAT_EQ(renderer.display_rate.load(), 200.0f);
+  EXPECT_EQ(display_timer_interval_ms(), 1);
+  rt_display_rate(1);
+  EXPECT_EQ(display_timer_interval_ms(), 996);
+  EXPECT_EQ(shared_flags.pending_error.load(), 0);
+  rt_display_rate(0.5);
+  EXPECT_EQ(shared_flags.pending_error.load(), 5);
+  EXPECT_FLOAT_EQ(renderer.display_rate.load(), 1.0f);
+}
+
+TEST_F(RenderPassTest, ResizeStatementAndItsQueries) {
+  // While the window is sized to the frame, a reshape is no event.
+  window_reshaped(700, 500);
+  EXPECT_EQ(rt_resize_event(), 0);
+  rt_resize(1, 1);
+  EXPECT_EQ(renderer.auto_fit.load(), 0);
+  EXPECT_EQ(renderer.resize_mode.load(), 1);
+  window_reshaped(800, 500);
+  EXPECT_EQ(rt_resize_event(), -1);
+  EXPECT_EQ(rt_resize_event(), 0) << "once per reshape";
+  EXPECT_EQ(rt_resize_width(), 800);
+  EXPECT_EQ(rt_resize_height(), 500);
+  rt_resize(2, 0);
+  EXPECT_EQ(renderer.auto_fit.load(), 1);
+  EXPECT_EQ(shared_flags.pending_error.load(), 0);
+  rt_resize(3, 0);
+  EXPECT_EQ(shared_flags.pending_error.load(), 5);
+  EXPECT_EQ(renderer.auto_fit.load(), 1);
+}
+
+}  // namespace

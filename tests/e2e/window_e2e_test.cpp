@@ -1,0 +1,236 @@
+// The program's real window under a private X server: what it shows, read
+// back pixel by pixel, the keys it receives, the window fit, full screen
+// and the close request.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/display/fonts.h"
+#include "runtime/display/palettes.h"
+#include "tests/e2e/x11_session.h"
+
+namespace {
+
+constexpr double start_limit = 20;  // start-up waits for a whole second, and Xvfb may be slow
+
+// The frame window_text draws: text cells over a black 80x25 page.
+std::vector<uint32_t> expected_text_frame() {
+  std::vector<uint32_t> frame(640 * 400, palette_256[0] & 0xFFFFFF);
+  auto put = [&](int row, int col, const char* text, int fg, int bg) {
+    for (int i = 0; text[i]; ++i) {
+      const uint8_t* glyph = glyph_rows(16, static_cast<uint8_t>(text[i]));
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+          frame[(row * 16 + y) * 640 + (col + i) * 8 + x] =
+              (glyph[y * 8 + x] ? palette_256[fg] : palette_256[bg]) & 0xFFFFFF;
+    }
+  };
+  put(2, 4, "Greyfallow window test", 14, 1);
+  put(24, 0, "Bottom line", 7, 0);
+  return frame;
+}
+
+// Pixels of the screenshot region that differ from `expected` scaled into
+// (left, top, width, height) by whole factors.
+struct Difference {
+  long count = 0;
+  std::string first;
+};
+Difference compare_scaled(const Screenshot& shot, const std::vector<uint32_t>& expected, int left, int top,
+                          int width, int height) {
+  Difference d;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t want = expected[(y * 400 / height) * 640 + x * 640 / width];
+      const uint32_t got = shot.at(left + x, top + y);
+      if (want != got && d.count++ == 0) {
+        std::ostringstream s;
+        s << "first at (" << x << "," << y << "): got " << std::hex << got << " want " << want;
+        d.first = s.str();
+      }
+    }
+  return d;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
+  XvfbServer server;
+};
+
+TEST_F(WindowTest, ShowsThePrintedTextPixelForPixelAndIdlesWithoutDrawing) {
+  WindowedHarness harness(server.display(), "window_text");
+  ASSERT_TRUE(harness.wait_for_line("SHOWN", start_limit)) << harness.output() << harness.errors();
+  const WindowInfo window = find_window(server.display(), "Untitled", 5);
+  ASSERT_NE(window.id, 0u);
+  EXPECT_EQ(window.x, 0);
+  EXPECT_EQ(window.y, 0);
+  EXPECT_EQ(window.width, 640);
+  EXPECT_EQ(window.height, 400);
+
+  const Screenshot shot = capture_root(server.display());
+  ASSERT_EQ(shot.width, 1280);
+  ASSERT_EQ(shot.height, 1024);
+  const Difference d = compare_scaled(shot, expected_text_frame(), 0, 0, 640, 400);
+  EXPECT_EQ(d.count, 0) << d.first;
+
+  // While the screen does not change, the display timer keeps running but
+  // only frames that are new are uploaded, and nothing else is swapped.
+  std::string shown, idle;
+  ASSERT_TRUE(harness.wait_for_line("SHOWN", 1, &shown));
+  ASSERT_TRUE(harness.wait_for_line("IDLE", 10, &idle)) << harness.output();
+  unsigned long long p0, u0, d0, s0, p1, u1, d1, s1;
+  ASSERT_EQ(std::sscanf(shown.c_str(), " passes=%llu uploads=%llu draws=%llu swaps=%llu", &p0, &u0, &d0, &s0), 4);
+  ASSERT_EQ(std::sscanf(idle.c_str(), " passes=%llu uploads=%llu draws=%llu swaps=%llu", &p1, &u1, &d1, &s1), 4);
+  const unsigned long long passes = p1 - p0, uploads = u1 - u0, swaps = s1 - s0;
+  EXPECT_GE(passes, 60u) << "two seconds of display timer";
+  EXPECT_EQ(swaps, uploads) << "a swap without a new frame";
+  EXPECT_LT(swaps * 4, passes) << idle;
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(harness.wait_exit(5), 0);
+  EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
+}
+
+TEST_F(WindowTest, CloseRequestEndsTheProcessWithCodeZeroEveryTime) {
+  for (int run = 0; run < 20; ++run) {
+    WindowedHarness harness(server.display(), "window_text");
+    ASSERT_TRUE(harness.wait_for_line("SHOWN", start_limit)) << "run " << run << harness.errors();
+    const WindowInfo window = find_window(server.display(), "Untitled", 5);
+    ASSERT_NE(window.id, 0u) << "run " << run;
+    // Vary the moment of the request against the 16 ms display timer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(run * 7 % 17));
+    ASSERT_TRUE(send_close_request(server.display(), window.id));
+    EXPECT_EQ(harness.wait_exit(5), 0) << "run " << run << ": " << harness.errors();
+    EXPECT_NE(harness.output().find("EXIT code=0 acks=3 closing=1"), std::string::npos) << "run " << run;
+    EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << "run " << run << ": " << harness.errors();
+  }
+}
+
+// The key events the program saw, in order.
+std::vector<int> key_events(const std::string& output) {
+  std::vector<int> keys;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("KEY ", 0) == 0) keys.push_back(std::stoi(line.substr(4)));
+  return keys;
+}
+
+TEST_F(WindowTest, KeysReachTheProgramAndAHeldKeyRepeatsWithoutReleases) {
+  WindowedHarness harness(server.display(), "window_keys");
+  ASSERT_TRUE(harness.wait_for_line("READY", start_limit)) << harness.errors();
+  const WindowInfo window = find_window(server.display(), "Untitled", 5);
+  ASSERT_NE(window.id, 0u);
+  // With no window manager, keys go to the window under the pointer.
+  ASSERT_EQ(xdotool(server.display(), {"mousemove", "100", "100"}), 0);
+
+  const struct {
+    const char* key;
+    std::vector<int> events;
+  } cases[] = {
+      {"a", {97, -97}},
+      // xdotool lets go of the modifier first; the letter is then released
+      // as the unshifted character.
+      {"shift+b", {100304, 66, -100304, -98}},
+      {"ctrl+c", {100306, 99, -100306, -99}},
+      {"F1", {0x3B00, -0x3B00}},
+      {"Left", {0x4B00, -0x4B00}},
+      {"Delete", {0x5300, -0x5300}},
+      {"Return", {13, -13}},
+  };
+  for (const auto& c : cases) {
+    const size_t before = key_events(harness.output()).size();
+    ASSERT_EQ(xdotool(server.display(), {"key", c.key}), 0);
+    const std::string last = "KEY " + std::to_string(c.events.back());
+    std::vector<int> got;
+    for (int i = 0; i < 100; ++i) {
+      got = key_events(harness.output());
+      if (got.size() >= before + c.events.size()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    got.erase(got.begin(), got.begin() + static_cast<long>(before));
+    EXPECT_EQ(got, c.events) << c.key;
+  }
+
+  // A held key: repeated presses and one release at the end.
+  const size_t before = key_events(harness.output()).size();
+  ASSERT_EQ(xdotool(server.display(), {"keydown", "x"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(xdotool(server.display(), {"keyup", "x"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<int> held = key_events(harness.output());
+  held.erase(held.begin(), held.begin() + static_cast<long>(before));
+  ASSERT_GE(held.size(), 4u) << "no auto-repeat seen";
+  EXPECT_EQ(held.back(), -120);
+  for (size_t i = 0; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], 120) << "event " << i;
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(harness.wait_exit(5), 0);
+}
+
+TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
+  WindowedHarness harness(server.display(), "window_text");
+  ASSERT_TRUE(harness.wait_for_line("SHOWN", start_limit)) << harness.errors();
+  WindowInfo window = find_window(server.display(), "Untitled", 5);
+  ASSERT_NE(window.id, 0u);
+
+  auto wait_for_size = [&](int w, int h) {
+    for (int i = 0; i < 100; ++i) {
+      window = window_geometry(server.display(), window.id);
+      if (window.width == w && window.height == h) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+
+  // The player drags the window to 800x600: the frame size comes back.
+  // The program is held still meanwhile, so that the new size is seen
+  // before the renderer undoes it.
+  kill(harness.pid(), SIGSTOP);
+  ASSERT_EQ(xdotool(server.display(), {"windowsize", std::to_string(window.id), "800", "600"}), 0);
+  EXPECT_TRUE(wait_for_size(800, 600)) << window.width << "x" << window.height;
+  kill(harness.pid(), SIGCONT);
+  EXPECT_TRUE(wait_for_size(640, 400)) << window.width << "x" << window.height;
+
+  ASSERT_EQ(xdotool(server.display(), {"mousemove", "100", "100"}), 0);
+  // Alt+Enter once: full screen, stretched to 1280x1024.
+  ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  ASSERT_TRUE(wait_for_size(1280, 1024)) << window.width << "x" << window.height;
+  // Twice more: smoothing on, then aspect kept without smoothing. The
+  // 1280x1024 screen is relatively taller than 640x400, so the frame is
+  // scaled by 2 with black bars of 112 rows above and below.
+  ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  const std::vector<uint32_t> expected = expected_text_frame();
+  Difference d;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Screenshot shot = capture_root(server.display());
+    ASSERT_EQ(shot.width, 1280);
+    d = compare_scaled(shot, expected, 0, 112, 1280, 800);
+    long bar_pixels = 0;
+    for (int y : {0, 111, 912, 1023})
+      for (int x = 0; x < 1280; ++x) bar_pixels += shot.at(x, y) != 0;
+    if (d.count == 0 && bar_pixels == 0) break;
+    d.first += " bars " + std::to_string(bar_pixels);
+  }
+  EXPECT_EQ(d.count, 0) << d.first;
+
+  // Twice more (smoothing on, then windowed): the window is 640x400 again.
+  ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  EXPECT_TRUE(wait_for_size(640, 400)) << window.width << "x" << window.height;
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(harness.wait_exit(5), 0);
+  EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+#include "tests/e2e/x11_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef GF_HARNESS_PATH
+#error "GF_HARNESS_PATH must name the harness"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& display, int out_fd, int err_fd,
+            int keep_fd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Child: its own process group, so that a stuck child can be killed
+  // with everything it started.
+  setpgid(0, 0);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (out_fd >= 0) dup2(out_fd, 1);
+  if (err_fd >= 0) dup2(err_fd, 2);
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keep_fd) close(fd);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+struct DisplayConnection {
+  explicit DisplayConnection(const std::string& name) : dpy(XOpenDisplay(name.c_str())) {}
+  ~DisplayConnection() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  Display* dpy;
+};
+
+uint32_t read_be32(const std::string& b, size_t at) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3]));
+}
+
+int shift_of(uint32_t mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) mask >>= 1, ++s;
+  return s;
+}
+
+}  // namespace
+
+// --- Xvfb -------------------------------------------------------------------
+
+XvfbServer::XvfbServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string fd_text = std::to_string(fds[1]);
+  const int null_fd = open("/dev/null", O_WRONLY);
+  pid_ = spawn({"Xvfb", "-displayfd", fd_text, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "",
+               null_fd, null_fd, fds[1]);
+  close(null_fd);
+  close(fds[1]);
+  // Xvfb writes the display number once it accepts connections.
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
+
+// --- the harness ---------------------------------------------------------------
+
+WindowedHarness::WindowedHarness(const std::string& display, const std::string& scenario) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return;
+  pid_ = spawn({GF_HARNESS_PATH, "--window", scenario}, display, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  out_reader_ = std::thread([this, fd = out[0]] { read_loop(fd, out_); });
+  err_reader_ = std::thread([this, fd = err[0]] { read_loop(fd, err_); });
+}
+
+WindowedHarness::~WindowedHarness() {
+  if (pid_ > 0 && wait_exit(0) == -1) {
+  }
+  if (out_reader_.joinable()) out_reader_.join();
+  if (err_reader_.joinable()) err_reader_.join();
+}
+
+void WindowedHarness::read_loop(int fd, std::string& into) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    std::lock_guard<std::mutex> hold(lock_);
+    into.append(buffer, static_cast<size_t>(n));
+    changed_.notify_all();
+  }
+  close(fd);
+}
+
+bool WindowedHarness::wait_for_line(const std::string& prefix, double seconds, std::string* rest) {
+  std::unique_lock<std::mutex> hold(lock_);
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    size_t start = 0;
+    while (start < out_.size()) {
+      const size_t end = out_.find('\n', start);
+      if (end == std::string::npos) break;
+      if (out_.compare(start, prefix.size(), prefix) == 0) {
+        if (rest) *rest = out_.substr(start + prefix.size(), end - start - prefix.size());
+        return true;
+      }
+      start = end + 1;
+    }
+    if (changed_.wait_until(hold, deadline) == std::cv_status::timeout) return false;
+  }
+}
+
+int WindowedHarness::wait_exit(double seconds) {
+  if (pid_ <= 0) return -1;
+  const auto start = Clock::now();
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) break;
+    if (since(start) >= seconds) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      return -1;
+    }
+    usleep(1000);
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string WindowedHarness::output() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return out_;
+}
+
+std::string WindowedHarness::errors() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return err_;
+}
+
+// --- screenshots ---------------------------------------------------------------
+
+Screenshot parse_xwd(const std::string& b) {
+  Screenshot shot;
+  if (b.size() < 100) return shot;
+  const uint32_t header_size = read_be32(b, 0);
+  const uint32_t version = read_be32(b, 4);
+  const uint32_t format = read_be32(b, 8);  // 2: ZPixmap
+  const uint32_t width = read_be32(b, 16), height = read_be32(b, 20);
+  const uint32_t byte_order = read_be32(b, 28);  // 0: least significant byte first
+  const uint32_t bits_per_pixel = read_be32(b, 44);
+  const uint32_t bytes_per_line = read_be32(b, 48);
+  const uint32_t red_mask = read_be32(b, 56), green_mask = read_be32(b, 60), blue_mask = read_be32(b, 64);
+  const uint32_t ncolors = read_be32(b, 76);
+  if (version != 7 || format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) || width == 0) return shot;
+  // Pixels of 24 bits are packed in 3 bytes; rows may still be padded.
+  const uint32_t stride = bits_per_pixel / 8;
+  if (bytes_per_line < width * stride) return shot;
+  const size_t data = header_size + static_cast<size_t>(ncolors) * 12;
+  if (b.size() < data + static_cast<size_t>(bytes_per_line) * height) return shot;
+  shot.width = static_cast<int32_t>(width);
+  shot.height = static_cast<int32_t>(height);
+  shot.pixels.resize(static_cast<size_t>(width) * height);
+  const int rs = shift_of(red_mask), gs = shift_of(green_mask), bs = shift_of(blue_mask);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = data + static_cast<size_t>(y) * bytes_per_line + x * stride;
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < stride; ++i) {
+        const uint32_t byte = static_cast<uint8_t>(b[at + i]);
+        v |= byte_order == 0 ? byte << (8 * i) : byte << (8 * (stride - 1 - i));
+      }
+      const uint32_t r = (v & red_mask) >> rs, g = (v & green_mask) >> gs, bl = (v & blue_mask) >> bs;
+      shot.pixels[static_cast<size_t>(y) * width + x] = r << 16 | g << 8 | bl;
+    }
+  }
+  return shot;
+}
+
+Screenshot capture_root(const std::string& display) {
+  const std::string command = "DISPLAY=" + display + " xwd -root -silent";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string bytes;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
+  const int status = pclose(pipe);
+  if (std::getenv("GF_E2E_DEBUG")) {
+    std::fprintf(stderr, "xwd: %zu bytes, status %d\n", bytes.size(), status);
+    if (FILE* f = std::fopen("/tmp/gf_e2e_last.xwd", "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  return parse_xwd(bytes);
+}
+
+// --- X11 -------------------------------------------------------------------------
+
+WindowInfo window_geometry(const std::string& display, unsigned long id) {
+  WindowInfo info;
+  DisplayConnection c(display);
+  if (!c.dpy) return info;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(c.dpy, id, &a)) {
+    info.id = id;
+    info.x = a.x, info.y = a.y, info.width = a.width, info.height = a.height;
+  }
+  return info;
+}
+
+WindowInfo find_window(const std::string& display, const std::string& title, double seconds) {
+  const auto start = Clock::now();
+  do {
+    {
+      DisplayConnection c(display);
+      if (c.dpy) {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(c.dpy, DefaultRootWindow(c.dpy), &root, &parent, &children, &count)) {
+          for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            const bool match = XFetchName(c.dpy, children[i], &name) && name && title == name;
+            if (name) XFree(name);
+            XWindowAttributes a;
+            if (match && XGetWindowAttributes(c.dpy, children[i], &a) && a.map_state == IsViewable) {
+              const unsigned long id = children[i];
+              XFree(children);
+              return window_geometry(display, id);
+            }
+          }
+          if (children) XFree(children);
+        }
+      }
+    }
+    usleep(20000);
+  } while (since(start) < seconds);
+  return {};
+}
+
+bool send_close_request(const std::string& display, unsigned long id) {
+  DisplayConnection c(display);
+  if (!c.dpy) return false;
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(c.dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(c.dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(c.dpy, id, False, NoEventMask, &e);
+  XSync(c.dpy, False);
+  return sent != 0;
+}
+
+int xdotool(const std::string& display, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const int null_fd = open("/dev/null", O_WRONLY);
+  const pid_t pid = spawn(argv, display, null_fd, null_fd);
+  close(null_fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What the real-window tests need around the program: a private X server,
+// the harness running with its window, the window found by its title, a
+// screenshot read back pixel by pixel, key presses and a close request.
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// An Xvfb server on a free display, stopped by the destructor.
+class XvfbServer {
+ public:
+  XvfbServer();
+  ~XvfbServer();
+  const std::string& display() const { return display_; }
+  bool running() const { return pid_ > 0 && !display_.empty(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// gf_harness --window SCENARIO on the given display; its standard output
+// is collected as it comes.
+class WindowedHarness {
+ public:
+  WindowedHarness(const std::string& display, const std::string& scenario);
+  ~WindowedHarness();
+  // Waits for a line that starts with prefix; the rest of the line, or
+  // nullopt-like empty result with found=false after the time limit.
+  bool wait_for_line(const std::string& prefix, double seconds, std::string* rest = nullptr);
+  // Waits for the process to end: its exit code, or -1 after the limit
+  // (the process is then killed).
+  int wait_exit(double seconds);
+  std::string output();
+  std::string errors();
+  pid_t pid() const { return pid_; }
+
+ private:
+  void read_loop(int fd, std::string& into);
+  pid_t pid_ = -1;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::string out_, err_;
+  std::thread out_reader_, err_reader_;
+  bool exited_ = false;
+};
+
+struct Screenshot {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// A screenshot of the whole screen taken with xwd and parsed here; empty
+// (width 0) when xwd failed or its output was not understood.
+Screenshot capture_root(const std::string& display);
+Screenshot parse_xwd(const std::string& bytes);
+
+// X11 queries and requests on a connection of the test's own.
+struct WindowInfo {
+  unsigned long id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The top-level window titled `title`; id 0 when it does not (yet) exist.
+WindowInfo find_window(const std::string& display, const std::string& title, double seconds);
+WindowInfo window_geometry(const std::string& display, unsigned long id);
+// The window manager's close request, as a ClientMessage: works with no
+// window manager running.
+bool send_close_request(const std::string& display, unsigned long id);
+
+// Runs xdotool with the arguments on the display; its exit code.
+int xdotool(const std::string& display, const std::vector<std::string>& args);

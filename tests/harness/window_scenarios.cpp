@@ -1,0 +1,83 @@
+// Test routines for the harness run with the window (gf_harness --window).
+// They print what the program saw; the end-to-end tests look at the
+// window itself.
+#include <cstring>
+
+#include "runtime/display/renderer_state.h"
+#include "runtime/keyboard/inkey.h"
+#include "runtime/platform/clock.h"
+#include "runtime/screen/screen.h"
+#include "runtime/strings/string_storage.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+void print_text(const char* text, int32_t newline) {
+  rt_print(rt_string_literal(text, static_cast<int32_t>(std::strlen(text))), newline);
+}
+
+// Waits between statements, so that a close request is served.
+void wait_ms(int ms) {
+  const int64_t until = clock_ms() + ms;
+  while (clock_ms() < until) STATEMENT(0, sleep_ms(5));
+}
+
+// Until the window has shown a frame, and a little longer so that the
+// reshape after mapping has been drawn too.
+void wait_until_shown() {
+  while (renderer.swaps.load() == 0) wait_ms(10);
+  wait_ms(300);
+}
+
+[[noreturn]] void idle_forever() {
+  for (;;) wait_ms(100);
+}
+
+void report_counts(const char* label) {
+  say("%s passes=%llu uploads=%llu draws=%llu swaps=%llu", label,
+      static_cast<unsigned long long>(renderer.passes.load()),
+      static_cast<unsigned long long>(renderer.uploads.load()),
+      static_cast<unsigned long long>(renderer.draws.load()),
+      static_cast<unsigned long long>(renderer.swaps.load()));
+}
+
+// A known picture: yellow on blue at row 3, column 5; grey on black on the
+// bottom row (printed without a new line, so the page does not scroll).
+void window_text() {
+  STATEMENT(10, rt_color(14, 1, 0, 3));
+  STATEMENT(20, rt_locate(3, 5, 0, 0, 0, 3));
+  STATEMENT(30, print_text("Greyfallow window test", 1));
+  STATEMENT(40, rt_color(7, 0, 0, 3));
+  STATEMENT(50, rt_locate(25, 1, 0, 0, 0, 3));
+  STATEMENT(60, print_text("Bottom line", 0));
+  wait_until_shown();
+  report_counts("SHOWN");
+  // An unchanged screen: the timer keeps calling the display callback, but
+  // nothing is uploaded or swapped.
+  wait_ms(2000);
+  report_counts("IDLE");
+  idle_forever();
+}
+
+// Every key event the program sees, in order.
+[[noreturn]] void window_keys() {
+  wait_until_shown();
+  say("READY");
+  for (;;) {
+    int32_t code = 0;
+    STATEMENT(10, code = rt_key_event());
+    if (code != 0) {
+      say("KEY %d", code);
+    } else {
+      STATEMENT(20, sleep_ms(2));
+    }
+  }
+}
+
+}  // namespace
+
+const Scenario window_scenarios[] = {
+    {"window_text", window_text, nullptr, nullptr},
+    {"window_keys", window_keys, nullptr, nullptr},
+};
+const int window_scenario_count = sizeof window_scenarios / sizeof window_scenarios[0];
