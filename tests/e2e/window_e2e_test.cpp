@@ -95,7 +95,7 @@ TEST_F(WindowTest, ShowsThePrintedTextPixelForPixelAndIdlesWithoutDrawing) {
   EXPECT_LT(swaps * 4, passes) << idle;
 
   ASSERT_TRUE(send_close_request(server.display(), window.id));
-  EXPECT_EQ(harness.wait_exit(5), 0);
+  EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
   EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
 }
 
@@ -172,7 +172,7 @@ TEST_F(WindowTest, KeysReachTheProgramAndAHeldKeyRepeatsWithoutReleases) {
   for (size_t i = 0; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], 120) << "event " << i;
 
   ASSERT_TRUE(send_close_request(server.display(), window.id));
-  EXPECT_EQ(harness.wait_exit(5), 0);
+  EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
 }
 
 TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
@@ -229,7 +229,7 @@ TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
   EXPECT_TRUE(wait_for_size(640, 400)) << window.width << "x" << window.height;
 
   ASSERT_TRUE(send_close_request(server.display(), window.id));
-  EXPECT_EQ(harness.wait_exit(5), 0);
+  EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
   EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
 }
 
