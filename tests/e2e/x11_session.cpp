@@ -92,10 +92,13 @@ XvfbServer::~XvfbServer() {
 
 // --- the harness ---------------------------------------------------------------
 
-WindowedHarness::WindowedHarness(const std::string& display, const std::string& scenario) {
+WindowedHarness::WindowedHarness(const std::string& display, const std::string& scenario)
+    : WindowedHarness(display, std::vector<std::string>{GF_HARNESS_PATH, "--window", scenario}) {}
+
+WindowedHarness::WindowedHarness(const std::string& display, const std::vector<std::string>& argv) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return;
-  pid_ = spawn({GF_HARNESS_PATH, "--window", scenario}, display, out[1], err[1]);
+  pid_ = spawn(argv, display, out[1], err[1]);
   close(out[1]);
   close(err[1]);
   out_reader_ = std::thread([this, fd = out[0]] { read_loop(fd, out_); });

@@ -29,6 +29,8 @@ class XvfbServer {
 class WindowedHarness {
  public:
   WindowedHarness(const std::string& display, const std::string& scenario);
+  // Any program with its arguments (argv[0] a path), on the display.
+  WindowedHarness(const std::string& display, const std::vector<std::string>& argv);
   ~WindowedHarness();
   // Waits for a line that starts with prefix; the rest of the line, or
   // nullopt-like empty result with found=false after the time limit.

@@ -1,0 +1,98 @@
+// The real game in its real window: keys sent with xdotool, the screen read
+// back from the X server pixel by pixel, from the introduction to the
+// episode ending and the process's exit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "screen_text.h"
+#include "x11_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class GameWindow {
+ public:
+  explicit GameWindow(const std::string& display) : display_(display) {}
+
+  // The 1-based row (1 to 25) reading `text` in a fresh screenshot, or 0.
+  int find_row(const std::string& text) {
+    const Screenshot shot = capture_root(display_);
+    if (shot.width < 640 || shot.height < 400) return 0;
+    last_ = shot;
+    for (int row = 1; row <= 25; ++row)
+      if (read_row(shot, row) == text) return row;
+    return 0;
+  }
+  int wait_for(const std::string& text, double seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      if (int row = find_row(text)) return row;
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+  }
+  void key(const std::string& name) { xdotool(display_, {"key", name}); }
+  void type(const std::string& text) { xdotool(display_, {"type", "--delay", "40", text}); }
+  const Screenshot& last() const { return last_; }
+  std::string screen_text() const {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += read_row(last_, row) + "\n";
+    return all;
+  }
+
+ private:
+  std::string display_;
+  Screenshot last_;
+};
+
+TEST(GameWindowTest, RealKeysPlayFromTheIntroductionToTheEpisodeEnding) {
+  XvfbServer server;
+  ASSERT_TRUE(server.running()) << "Xvfb did not start";
+  WindowedHarness game(server.display(), std::vector<std::string>{GF_GAME_PATH});
+  const WindowInfo window = find_window(server.display(), "Untitled", 15);
+  ASSERT_NE(window.id, 0u) << game.errors();
+  EXPECT_EQ(window.width, 640);
+  EXPECT_EQ(window.height, 400);
+  // Without a window manager keys go to the window under the pointer.
+  xdotool(server.display(), {"mousemove", "320", "200"});
+
+  GameWindow screen(server.display());
+  ASSERT_EQ(screen.wait_for("Press any key to Continue..."), 15) << screen.screen_text();
+  screen.key("space");
+  ASSERT_EQ(screen.wait_for("If you are stuck just type HELP.", 2), 0) << "the second screen needs its own key";
+  screen.key("space");
+  ASSERT_NE(screen.wait_for("If you are stuck just type HELP."), 0) << screen.screen_text();
+
+  // The nine moves from the park gates to the narrow path.
+  for (char move : std::string("sesswwsws")) {
+    ASSERT_NE(screen.wait_for(">"), 0) << screen.screen_text();
+    screen.type(std::string(1, move));
+    const std::string echo = std::string("> ") + static_cast<char>(move - 'a' + 'A');
+    ASSERT_NE(screen.wait_for(echo), 0) << screen.screen_text();
+    screen.key("Return");
+    ASSERT_EQ(screen.wait_for(">", 10) != 0 && screen.find_row(echo) == 0, true) << screen.screen_text();
+  }
+
+  ASSERT_NE(screen.wait_for(">"), 0);
+  screen.type("open hatch");
+  ASSERT_NE(screen.wait_for("> OPEN HATCH"), 0) << screen.screen_text();
+  screen.key("Return");
+  ASSERT_EQ(screen.wait_for("Sleuthmoor Episode 17: Greyfallow"), 9) << screen.screen_text();
+  // Yellow on blue from corner to corner.
+  const ScreenCell title = read_cell(screen.last(), 9, 1);
+  EXPECT_EQ(title.character, 'S');
+  EXPECT_EQ(title.foreground, 0xFFFF55u);
+  EXPECT_EQ(title.background, 0x0000AAu);
+  EXPECT_EQ(read_cell(screen.last(), 25, 80).background, 0x0000AAu);
+
+  screen.key("space");
+  ASSERT_EQ(screen.wait_for("Press any key to continue"), 25) << screen.screen_text();
+  screen.key("space");
+  EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+}
+
+}  // namespace
