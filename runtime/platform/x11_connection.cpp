@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -91,7 +92,10 @@ void close_x11_connection(Display* display) {
   if (g != nullptr && g->broken.load(std::memory_order_acquire)) {
     // After an IO error that did not end the process libX11's lock on the
     // connection is left unbalanced, so no further call goes near it: only
-    // its socket is closed, and the small Display record is left behind.
+    // its socket is closed, and the small Display record is left behind
+    // (kept in a list, so leak checkers see it is held on purpose).
+    static auto* abandoned = new std::vector<Display*>;  // outlives static destructors
+    abandoned->push_back(display);
     close(ConnectionNumber(display));
   } else {
     XCloseDisplay(display);

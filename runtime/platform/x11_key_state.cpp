@@ -1,5 +1,8 @@
 #include "runtime/platform/x11_key_state.h"
 
+#include <mutex>
+#include <vector>
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -72,7 +75,15 @@ bool install_x11_key_state() {
   Display* display = open_x11_connection();
   if (display == nullptr) return false;
   // Never deleted: the control thread may read it up to the process exit,
-  // and a source replaced by a later call may still be in use.
-  set_key_state_source(new X11KeyState(display));
+  // and a source replaced by a later call may still be in use. The list
+  // keeps every one reachable, so leak checkers do not count them.
+  static std::mutex installed_mutex;
+  static auto* installed = new std::vector<X11KeyState*>;  // outlives static destructors
+  auto* source = new X11KeyState(display);
+  {
+    std::lock_guard<std::mutex> hold(installed_mutex);
+    installed->push_back(source);
+  }
+  set_key_state_source(source);
   return true;
 }
