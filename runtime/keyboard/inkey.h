@@ -20,7 +20,7 @@ int32_t rt_key_event();
 // keep a core busy. Any key found, or program work between polls, starts
 // over with plain yields.
 inline constexpr int inkey_yield_polls = 64;    // empty polls that only yield
-inline constexpr int inkey_max_sleep_ms = 4;    // longest sleep of one poll
+inline constexpr int inkey_max_sleep_ms = 6;    // longest sleep of one poll; keeps a key under 10 ms
 
 // Tests: forget the polling history.
 void inkey_reset_polling();

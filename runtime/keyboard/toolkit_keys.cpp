@@ -23,9 +23,13 @@ constexpr SpecialKey special_keys[] = {
 int32_t keyboard_char_fixup(uint8_t character, bool ctrl, bool shift) {
   int32_t c = character;
   if (ctrl) {
+    // X11 reports Ctrl+Backspace, Ctrl+Tab and Ctrl+Enter with the key's
+    // own character, not a control letter; they stay those keys so the
+    // Ctrl column of their rows applies (Ctrl+H, Ctrl+I and Ctrl+M arrive
+    // the same way and are taken as those keys too).
     if (c == 10)
       c = key::enter;
-    else if (c >= 1 && c <= 26)
+    else if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13)
       c += shift ? 64 : 96;
   }
   return c == key::rubout ? key::del : c;

@@ -18,7 +18,7 @@
 namespace {
 
 // How long the thread sleeps in poll() before it looks at the stop flags.
-constexpr int poll_slice_ms = 20;
+constexpr int poll_slice_ms = 100;
 
 std::mutex control_mutex;       // start and stop
 std::thread* watcher = nullptr; // never destroyed while running: exit() must not join it

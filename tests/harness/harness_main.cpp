@@ -1,5 +1,8 @@
-// gf_harness [--window] SCENARIO [ARGS...]
-//   --window  the freeglut window is the front end (needs DISPLAY)
+// gf_harness [--window | --desktop] SCENARIO [ARGS...]
+//   --window   the freeglut window is the front end (needs DISPLAY)
+//   --desktop  the window as the game has it: Pause and Break through the
+//              X11 key watcher, lock states from the X server, and message
+//              boxes as X11 dialogs once the window exists (scripted before)
 //   GF_BOX_ANSWERS=yes,no,ok,fail  answers for the message boxes, in order
 // Every message box is printed as "BOX <caption>|<text, newlines as \n>|<style>",
 // and the end of the process as "EXIT code=<c> acks=<thread_acks> closing=<closing>".
@@ -8,11 +11,16 @@
 #include <sstream>
 #include <vector>
 
+#include "runtime/display/desktop.h"
 #include "runtime/display/glut_window.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
 #include "tests/harness/harness.h"
+
+// Scenarios for the desktop front end (keyboard_scenarios.cpp).
+extern const Scenario keyboard_scenarios[];
+extern const int keyboard_scenario_count;
 
 namespace {
 
@@ -43,20 +51,23 @@ const Scenario* find_scenario(const char* name) {
     if (std::strcmp(scenarios[i].name, name) == 0) return &scenarios[i];
   for (int i = 0; i < window_scenario_count; ++i)
     if (std::strcmp(window_scenarios[i].name, name) == 0) return &window_scenarios[i];
+  for (int i = 0; i < keyboard_scenario_count; ++i)
+    if (std::strcmp(keyboard_scenarios[i].name, name) == 0) return &keyboard_scenarios[i];
   return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool window = false;
-  if (argc >= 2 && std::strcmp(argv[1], "--window") == 0) {
-    window = true;
+  bool window = false, desktop = false;
+  if (argc >= 2 && (std::strcmp(argv[1], "--window") == 0 || std::strcmp(argv[1], "--desktop") == 0)) {
+    window = argv[1][2] == 'w';
+    desktop = !window;
     --argc;
     ++argv;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gf_harness [--window] SCENARIO [ARGS...]\n");
+    std::fprintf(stderr, "usage: gf_harness [--window | --desktop] SCENARIO [ARGS...]\n");
     return 2;
   }
   if (const Scenario* scenario = find_scenario(argv[1])) {
@@ -70,6 +81,9 @@ int main(int argc, char** argv) {
     options.program_main = scenario->program;
     options.handler_runner = scenario->handlers;
     if (window) options.front_end = run_glut_window;
+    // After before_startup, so that the X server's key states win over a
+    // scenario's fixed ones, as they do in the game.
+    if (desktop) use_desktop_window(options);
     // The scenario name stands in for the program name, so the remaining
     // arguments are the command line.
     runtime_main(argc - 1, argv + 1, options);

@@ -20,10 +20,21 @@ TEST_F(ToolkitInputTest, CharacterFixUp) {
       {10, true, true, 13},       {10, false, false, 10},     {1, false, false, 1},
       {27, true, false, 27},      {127, false, false, key::del}, {127, true, false, key::del},
       {200, true, false, 200},    {0, true, false, 0},
+      // Backspace, Tab and Enter keep their keys with Ctrl, as X11 sends them.
+      {8, true, false, 8},        {9, true, false, 9},        {13, true, false, 13},
+      {13, true, true, 13},
   };
   for (const auto& c : cases)
     EXPECT_EQ(keyboard_char_fixup(static_cast<uint8_t>(c.character), c.ctrl, c.shift), c.code)
         << c.character << " ctrl " << c.ctrl << " shift " << c.shift;
+}
+
+TEST_F(ToolkitInputTest, CtrlEnterFromTheWindowQueuesLineFeed) {
+  keys_down_add(key::ctrl_left);
+  key_down(keyboard_char_fixup(13, true, false));
+  EXPECT_EQ(key_event_pop(), 13);
+  EXPECT_EQ(peek_shared(mem::key_buffer_base + 30), 10);
+  EXPECT_EQ(peek_shared(mem::key_buffer_base + 31), 28);
 }
 
 TEST_F(ToolkitInputTest, CtrlLetterReachesTheBufferAsControlCharacter) {
