@@ -1,12 +1,13 @@
 // Process entry of Greyfallow: the runtime with the game module as its
-// program and the desktop window as its front end.
+// program, shown in the desktop window where an X display can be opened and
+// in the terminal otherwise (or when asked for with --terminal).
 #include "game/game_module.h"
-#include "runtime/display/desktop.h"
+#include "runtime/display/front_end_choice.h"
 #include "runtime/lifecycle/startup.h"
 
 int main(int argc, char** argv) {
   RuntimeOptions options;
   options.program_main = game_main;
-  use_desktop_window(options);
+  choose_front_end(argc, argv, options);
   runtime_main(argc, argv, options);
 }

@@ -1,0 +1,333 @@
+// The real game in a real terminal: tmux runs it detached, keys go in with
+// send-keys and the screen comes back with capture-pane, colours included.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
+}
+
+bool tmux_available() { return access("/usr/bin/tmux", X_OK) == 0; }
+
+// One cell of a captured pane: its text and the SGR colours it was shown in
+// (-1 for the terminal's default).
+struct Cell {
+  std::string text = " ";
+  int fg = -1, bg = -1;
+  bool bold = false;
+};
+using Grid = std::vector<std::vector<Cell>>;
+
+void apply_sgr(const std::vector<int>& params, Cell& pen) {
+  if (params.empty()) {
+    pen = Cell{};
+    return;
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int p = params[i];
+    if (p == 0) {
+      pen = Cell{};
+    } else if (p == 1) {
+      pen.bold = true;
+    } else if (p == 22) {
+      pen.bold = false;
+    } else if (p >= 30 && p <= 37) {
+      pen.fg = p - 30;
+    } else if (p >= 90 && p <= 97) {
+      pen.fg = p - 90 + 8;
+    } else if (p == 39) {
+      pen.fg = -1;
+    } else if (p >= 40 && p <= 47) {
+      pen.bg = p - 40;
+    } else if (p >= 100 && p <= 107) {
+      pen.bg = p - 100 + 8;
+    } else if (p == 49) {
+      pen.bg = -1;
+    } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+      (p == 38 ? pen.fg : pen.bg) = params[i + 2];
+      i += 2;
+    }
+  }
+}
+
+Grid parse_capture(const std::string& captured) {
+  Grid grid(1);
+  Cell pen;
+  for (size_t i = 0; i < captured.size();) {
+    const unsigned char c = static_cast<unsigned char>(captured[i]);
+    if (c == '\n') {
+      grid.emplace_back();
+      ++i;
+    } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
+      size_t j = i + 2;
+      std::vector<int> params;
+      int value = -1;
+      while (j < captured.size() && (std::isdigit(static_cast<unsigned char>(captured[j])) || captured[j] == ';')) {
+        if (captured[j] == ';') {
+          params.push_back(value < 0 ? 0 : value);
+          value = -1;
+        } else {
+          value = (value < 0 ? 0 : value * 10) + (captured[j] - '0');
+        }
+        ++j;
+      }
+      if (value >= 0) params.push_back(value);
+      if (j < captured.size() && captured[j] == 'm') apply_sgr(params, pen);
+      i = j + 1;
+    } else {
+      size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      Cell cell = pen;
+      cell.text = captured.substr(i, len);
+      grid.back().push_back(cell);
+      i += len;
+    }
+  }
+  return grid;
+}
+
+std::string row_text(const Grid& grid, size_t row) {
+  if (row >= grid.size()) return {};
+  std::string s;
+  for (const Cell& c : grid[row]) s += c.text;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class TmuxGame {
+ public:
+  // Starts the game in a detached pane of `columns` x `rows`. After the game
+  // the pane's shell prints its exit code and the terminal's modes.
+  TmuxGame(int columns, int rows, const std::string& term = "tmux-256color",
+           const std::string& arguments = "--terminal") {
+    socket_ = "gf-term-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+    const std::string script = "env -u DISPLAY LANG=C.UTF-8 TERM=" + term + " " + GF_GAME_PATH + " " + arguments +
+                               "; echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | "
+                               "tr '\\n' ' '; echo; exec sleep 600";
+    run_command("tmux -f /dev/null -L " + socket_ + " new-session -d -x " + std::to_string(columns) + " -y " +
+                std::to_string(rows) + " " + quote("sh -c " + quote(script)) + " 2>&1");
+  }
+  ~TmuxGame() { run_command("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
+
+  std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
+  void keys(const std::string& args) { tmux("send-keys -t 0 " + args); }
+  void type(const std::string& text) {
+    for (char c : text) {
+      keys(quote(std::string(1, c)));
+      std::this_thread::sleep_for(40ms);
+    }
+  }
+  Grid capture() { return parse_capture(tmux("capture-pane -p -e -N -t 0")); }
+  std::string screen_text() {
+    const Grid g = capture();
+    std::string all;
+    for (size_t r = 0; r < g.size(); ++r) all += row_text(g, r) + "\n";
+    return all;
+  }
+  // The 1-based row reading exactly `text`, waiting up to `seconds`; 0 if none.
+  int wait_for_row(const std::string& text, double seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      last_ = capture();
+      for (size_t r = 0; r < last_.size(); ++r)
+        if (row_text(last_, r) == text) return static_cast<int>(r) + 1;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+  }
+  // Waits until some row contains `text`; that row (1-based) or 0.
+  int wait_for_part(const std::string& text, double seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      last_ = capture();
+      for (size_t r = 0; r < last_.size(); ++r)
+        if (row_text(last_, r).find(text) != std::string::npos) return static_cast<int>(r) + 1;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+  }
+  bool wait_until_blank(double seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      last_ = capture();
+      bool blank = true;
+      for (size_t r = 0; r < last_.size(); ++r) blank = blank && row_text(last_, r).empty();
+      if (blank) return true;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+  const Grid& last() const { return last_; }
+  // The game's process id: the pane shell's only child.
+  pid_t game_pid() {
+    const std::string shell = tmux("display -p -t 0 '#{pane_pid}'");
+    std::ifstream children("/proc/" + std::to_string(std::stoi(shell)) + "/task/" + std::to_string(std::stoi(shell)) +
+                           "/children");
+    pid_t pid = 0;
+    children >> pid;
+    return pid;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::string socket_;
+  Grid last_;
+};
+
+const Cell& cell_at(const Grid& g, int row, int col) {
+  static const Cell none;
+  if (row < 1 || static_cast<size_t>(row) > g.size() || col < 1 || static_cast<size_t>(col) > g[row - 1].size())
+    return none;
+  return g[row - 1][col - 1];
+}
+
+// Past the two introduction screens, at the first command prompt.
+void reach_first_prompt(TmuxGame& game) {
+  ASSERT_EQ(game.wait_for_row("Press any key to Continue...", 15), 15) << game.screen_text();
+  game.keys("Space");
+  // The second screen is empty and waits for a key of its own.
+  ASSERT_TRUE(game.wait_until_blank()) << game.screen_text();
+  game.keys("Space");
+  ASSERT_NE(game.wait_for_row("If you are stuck just type HELP."), 0) << game.screen_text();
+  ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+}
+
+// What the pane's shell prints from `stty -a` after the game: both modes
+// back on, the whole line (a "-icanon" or "-echo" would not match).
+constexpr const char* sane_modes = "icanon echo";
+
+TEST(TerminalGameTest, PlaysFromTheIntroductionToTheEpisodeEndingAndRestoresTheTerminal) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxGame game(80, 25);
+  reach_first_prompt(game);
+  // The countdown clock runs on row 2 while a command is typed.
+  ASSERT_NE(game.wait_for_part("29:"), 0) << game.screen_text();
+  EXPECT_EQ(game.wait_for_part("29:"), 2);
+
+  game.type("help");
+  game.keys("Enter");
+  ASSERT_EQ(game.wait_for_row("HERE ARE SOME BASIC COMMANDS THAT CAN BE USED IN THE GAME..."), 1)
+      << game.screen_text();
+  EXPECT_NE(game.wait_for_row("END                          - END GAME", 1), 0) << game.screen_text();
+  game.keys("Space");
+  ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+
+  // The nine moves from the park gates to the narrow path, each echoed in
+  // capitals as it is typed.
+  for (char move : std::string("sesswwsws")) {
+    ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+    game.type(std::string(1, move));
+    const std::string echo = std::string("> ") + static_cast<char>(move - 'a' + 'A');
+    ASSERT_NE(game.wait_for_row(echo), 0) << game.screen_text();
+    game.keys("Enter");
+  }
+  ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+  game.type("open hatch");
+  ASSERT_NE(game.wait_for_row("> OPEN HATCH"), 0) << game.screen_text();
+  game.keys("Enter");
+
+  ASSERT_EQ(game.wait_for_row("Sleuthmoor Episode 17: Greyfallow"), 9) << game.screen_text();
+  // Yellow (bright) on blue from corner to corner.
+  const Grid& g = game.last();
+  EXPECT_EQ(cell_at(g, 9, 1).text, "S");
+  EXPECT_EQ(cell_at(g, 9, 1).fg, 11);
+  EXPECT_EQ(cell_at(g, 9, 1).bg, 4);
+  EXPECT_EQ(cell_at(g, 1, 1).bg, 4);
+  EXPECT_EQ(cell_at(g, 25, 80).bg, 4);
+
+  game.keys("Space");
+  ASSERT_EQ(game.wait_for_row("Press any key to continue"), 25) << game.screen_text();
+  game.keys("Space");
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+}
+
+// Ctrl+C is Break at any moment; the terminal gets its modes back.
+TEST(TerminalGameTest, CtrlCAtThePromptEndsWithExitCodeZeroInALargerTerminal) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxGame game(100, 30);
+  reach_first_prompt(game);
+  // The page sits at the top left; the rest of the terminal stays empty.
+  EXPECT_EQ(game.wait_for_row("Press any key to Continue...", 0), 0);
+  EXPECT_EQ(row_text(game.last(), 25).size(), 0u) << game.screen_text();
+  game.type("ea");
+  ASSERT_NE(game.wait_for_row("> EA"), 0) << game.screen_text();
+  game.keys("C-c");
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+}
+
+// SIGTERM ends the game the orderly way (exit code 0, as a closed window);
+// a crash signal still ends it as a crash, but with the terminal put back.
+TEST(TerminalGameTest, SignalsLeaveASaneTerminal) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    int signal;
+    const char* exit_line;
+  } cases[] = {{SIGTERM, "EXIT=0"}, {SIGSEGV, "EXIT=139"}};
+  for (const auto& c : cases) {
+    TmuxGame game(80, 25);
+    ASSERT_EQ(game.wait_for_row("Press any key to Continue...", 15), 15) << game.screen_text();
+    const pid_t pid = game.game_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    ASSERT_NE(game.wait_for_row(c.exit_line), 0) << c.signal << "\n" << game.screen_text();
+    EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << c.signal << "\n" << game.screen_text();
+  }
+}
+
+TEST(TerminalGameTest, ASmallTerminalWaitsUntilItIsLargeEnough) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxGame game(60, 20);
+  ASSERT_NE(game.wait_for_part("This terminal is 60x20"), 0) << game.screen_text();
+  // Keys typed now do not reach the game.
+  game.keys("Space");
+  std::this_thread::sleep_for(300ms);
+  game.tmux("resize-window -t 0 -x 80 -y 25");
+  ASSERT_EQ(game.wait_for_row("Press any key to Continue...", 15), 15) << game.screen_text();
+  game.keys("Space");
+  ASSERT_TRUE(game.wait_until_blank()) << game.screen_text();
+  game.keys("C-c");
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+}
+
+// Where the terminal has 8 colours the bright ones become their nearest:
+// the introduction's dark grey is drawn light grey, yellow as bold brown.
+TEST(TerminalGameTest, AnEightColourTerminalGetsTheNearestColours) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxGame game(80, 25, "screen");
+  const int row = game.wait_for_row("Press any key to Continue...", 15);
+  ASSERT_EQ(row, 15) << game.screen_text();
+  EXPECT_EQ(cell_at(game.last(), row, 1).fg, 7);
+  EXPECT_FALSE(cell_at(game.last(), row, 1).bold);
+  game.keys("C-c");
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+}
+
+}  // namespace
