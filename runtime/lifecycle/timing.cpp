@@ -20,13 +20,18 @@ constexpr int wait_slice_ms = 9;
 
 void timing_startup() {
   auto wall = wall_clock_ms();
-  timing.clock_base_ms = static_cast<uint32_t>(clock_ms());
-  timing.time_of_day_base_ms = 0;
-  if (wall) timing.time_of_day_base_ms = local_ms_since_midnight(*wall).value_or(0);
+  const uint32_t clock_base = static_cast<uint32_t>(clock_ms());
+  set_time_base(clock_base, wall ? local_ms_since_midnight(*wall).value_or(0) : 0);
+}
+
+void set_time_base(uint32_t clock_base_ms, uint32_t time_of_day_base_ms) {
+  timing.time_base.store(static_cast<uint64_t>(time_of_day_base_ms) << 32 | clock_base_ms, std::memory_order_release);
 }
 
 uint32_t time_of_day_ms() {
-  uint32_t ms = static_cast<uint32_t>(clock_ms()) - timing.clock_base_ms + timing.time_of_day_base_ms;
+  const uint64_t base = timing.time_base.load(std::memory_order_acquire);
+  const uint32_t clock_base_ms = static_cast<uint32_t>(base), time_of_day_base_ms = static_cast<uint32_t>(base >> 32);
+  uint32_t ms = static_cast<uint32_t>(clock_ms()) - clock_base_ms + time_of_day_base_ms;
   return ms % ms_per_day;
 }
 

@@ -5,14 +5,21 @@
 #include <cstdint>
 
 struct TimingState {
-  uint32_t time_of_day_base_ms = 0;  // ms since local midnight at clock_base_ms; set at start-up
-  uint32_t clock_base_ms = 0;        // clock_ms() at that instant
+  // The time base, both halves in one word so a reader on another thread
+  // never pairs an old half with a new one: time_of_day_base_ms (ms since
+  // local midnight) in the high 32 bits, clock_base_ms (clock_ms() at that
+  // instant) in the low 32. Set at start-up.
+  std::atomic<uint64_t> time_base{0};
   double limit_last_ms = 0;          // scheduled time of the last rt_limit frame; 0 before the first
   // Set by every key-down and after an ON TIMER handler has run; wakes SLEEP.
   std::atomic<int32_t> wake_flag{0};
 };
 
 extern TimingState timing;
+
+// Sets the time base: at clock_ms() == clock_base_ms the local time of day
+// was time_of_day_base_ms.
+void set_time_base(uint32_t clock_base_ms, uint32_t time_of_day_base_ms);
 
 // Takes the time base from the wall clock: no wait for a whole second, the
 // base carries the milliseconds instead.

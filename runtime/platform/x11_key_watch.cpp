@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "runtime/keyboard/key_codes.h"
@@ -21,7 +23,8 @@ namespace {
 constexpr int poll_slice_ms = 100;
 
 std::mutex control_mutex;       // start and stop
-std::thread* watcher = nullptr; // never destroyed while running: exit() must not join it
+// The watcher is detached: the process may end while it runs, and one that
+// ended with the window is never joined. `running` goes false as its last act.
 std::atomic<bool> running{false};
 std::atomic<bool> stop_wanted{false};
 std::atomic<bool> scroll_tracked{false};
@@ -118,12 +121,6 @@ void watcher_main(Display* display, Window window) {
 bool start_x11_key_watch(unsigned long window_id) {
   std::lock_guard<std::mutex> hold(control_mutex);
   if (running.load(std::memory_order_acquire) || window_id == 0) return false;
-  if (watcher != nullptr) {
-    // The previous watcher ended by itself; its thread is finished or about to be.
-    watcher->join();
-    delete watcher;
-    watcher = nullptr;
-  }
   Display* display = open_x11_connection();
   if (display == nullptr) return false;
   // Without this the second connection sees a spurious release before every
@@ -143,17 +140,21 @@ bool start_x11_key_watch(unsigned long window_id) {
   }
   stop_wanted.store(false, std::memory_order_release);
   running.store(true, std::memory_order_release);
-  watcher = new std::thread(watcher_main, display, window);
+  try {
+    std::thread(watcher_main, display, window).detach();
+  } catch (const std::system_error&) {
+    running.store(false, std::memory_order_release);
+    close_x11_connection(display);
+    return false;
+  }
   return true;
 }
 
 void stop_x11_key_watch() {
   std::lock_guard<std::mutex> hold(control_mutex);
-  if (watcher == nullptr) return;
   stop_wanted.store(true, std::memory_order_release);
-  watcher->join();
-  delete watcher;
-  watcher = nullptr;
+  // It looks at the flag at least every poll slice.
+  while (running.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop_wanted.store(false, std::memory_order_release);
 }
 

@@ -393,8 +393,7 @@ uint32_t time_of_day_setting = 10 * 3600 * 1000;
 
 void program() {
   // A fixed time of day, so no run meets midnight by accident.
-  timing.clock_base_ms = static_cast<uint32_t>(clock_ms());
-  timing.time_of_day_base_ms = time_of_day_setting;
+  set_time_base(static_cast<uint32_t>(clock_ms()), time_of_day_setting);
   program_started.store(true);
   game_main();
 }

@@ -16,14 +16,13 @@ class TimingTest : public ::testing::Test {
     shared_flags.closing = 0;
     on_timer_startup();
     timing.limit_last_ms = 0;
-    timing.clock_base_ms = static_cast<uint32_t>(clock.now_ms());
+    set_time_base(static_cast<uint32_t>(clock.now_ms()), 0);
   }
   void TearDown() override { shared_flags.pending_error = 0; }
 
   // Puts the runtime's time of day at h:m:s.ms.
   void set_time_of_day(int h, int m, int s, int ms) {
-    timing.clock_base_ms = static_cast<uint32_t>(clock.now_ms());
-    timing.time_of_day_base_ms = static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 1000 + ms);
+    set_time_base(static_cast<uint32_t>(clock.now_ms()), static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 1000 + ms));
   }
 
   FakeClock clock;
