@@ -551,7 +551,7 @@ void run_terminal() {
   erase();
   refresh();
 
-  set_exit_observer(on_process_exit);
+  add_exit_observer(on_process_exit);
   shared.running.store(true);
   install_signal_handlers();
 

@@ -1,5 +1,6 @@
 #include "runtime/platform/process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -35,13 +36,20 @@ std::string current_directory() {
 bool change_directory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
 
 namespace {
-std::atomic<ExitObserver> exit_observer{nullptr};
+constexpr int max_exit_observers = 4;
+std::atomic<ExitObserver> exit_observers[max_exit_observers];
+std::atomic<int> exit_observer_count{0};
+}  // namespace
+
+void add_exit_observer(ExitObserver observer) {
+  const int slot = exit_observer_count.fetch_add(1);
+  if (slot < max_exit_observers) exit_observers[slot].store(observer, std::memory_order_release);
 }
 
-void set_exit_observer(ExitObserver observer) { exit_observer.store(observer); }
-
 void process_exit(int code) {
-  if (ExitObserver observer = exit_observer.load()) observer(code);
+  const int count = std::min(exit_observer_count.load(), max_exit_observers);
+  for (int i = 0; i < count; ++i)
+    if (ExitObserver observer = exit_observers[i].load(std::memory_order_acquire)) observer(code);
   std::fflush(nullptr);
   _exit(code);
 }

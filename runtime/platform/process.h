@@ -13,7 +13,8 @@ bool change_directory(const std::string& path);
 // may still be running, so no static destructors run.
 [[noreturn]] void process_exit(int code);
 
-// Called by process_exit just before the process ends (test harnesses
-// report the final state with it).
+// Called by process_exit just before the process ends, in the order they
+// were added (a front end restores the terminal, a test harness reports the
+// final state). At most a handful; more are ignored.
 using ExitObserver = void (*)(int code);
-void set_exit_observer(ExitObserver observer);
+void add_exit_observer(ExitObserver observer);

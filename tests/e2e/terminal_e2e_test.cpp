@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,9 +126,11 @@ class TmuxGame {
   // Starts the game in a detached pane of `columns` x `rows`. After the game
   // the pane's shell prints its exit code and the terminal's modes.
   TmuxGame(int columns, int rows, const std::string& term = "tmux-256color",
-           const std::string& arguments = "--terminal") {
+           const std::string& arguments = "--terminal", const std::string& program = GF_GAME_PATH,
+           const std::string& environment = "") {
     socket_ = "gf-term-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
-    const std::string script = "env -u DISPLAY LANG=C.UTF-8 TERM=" + term + " " + GF_GAME_PATH + " " + arguments +
+    const std::string script = "env -u DISPLAY LANG=C.UTF-8 TERM=" + term + " " + environment + " " + program + " " +
+                               arguments +
                                "; echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | "
                                "tr '\\n' ' '; echo; exec sleep 600";
     run_command("tmux -f /dev/null -L " + socket_ + " new-session -d -x " + std::to_string(columns) + " -y " +
@@ -328,6 +331,35 @@ TEST(TerminalGameTest, AnEightColourTerminalGetsTheNearestColours) {
   EXPECT_FALSE(cell_at(game.last(), row, 1).bold);
   game.keys("C-c");
   ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+}
+
+// The error dialog, raised by a test program, drawn over the screen and
+// answered with the keys: Y goes on with the next statement, N ends the
+// program through its normal shutdown.
+TEST(TerminalGameTest, ErrorDialogIsAnsweredYesThenNoWithKeys) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  char log_path[] = "/tmp/gf-terminal-dialog-XXXXXX";
+  const int log_fd = mkstemp(log_path);
+  ASSERT_GE(log_fd, 0);
+  close(log_fd);
+  TmuxGame game(80, 25, "tmux-256color", "--terminal error_dialog", GF_HARNESS_PATH,
+                std::string("GF_HARNESS_LOG=") + log_path);
+  ASSERT_NE(game.wait_for_part("Unhandled Error #5"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_part("Line: 120 (in main module)", 1), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_part("Illegal function call", 1), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_part("Continue?", 1), 0) << game.screen_text();
+  game.keys("y");
+  ASSERT_NE(game.wait_for_part("Line: 122 (in main module)"), 0) << game.screen_text();
+  game.keys("n");
+  ASSERT_NE(game.wait_for_part("EXIT=0"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_part(sane_modes, 2), 0) << game.screen_text();
+
+  std::ifstream log(log_path);
+  const std::string report((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  unlink(log_path);
+  EXPECT_NE(report.find("CONTINUED\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("CONTINUED_AGAIN"), std::string::npos) << report;
+  EXPECT_NE(report.find("EXIT code=0 acks=3 closing=1"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
 
   static ScriptedBoxes boxes(std::getenv("GF_BOX_ANSWERS"));
   set_message_box_backend(&boxes);
-  set_exit_observer([](int code) { say("EXIT code=%d", code); });
+  add_exit_observer([](int code) { say("EXIT code=%d", code); });
   set_clock_source(&driver_clock);
   std::thread(watch_display_mode).detach();
   std::thread(driver).detach();

@@ -16,11 +16,15 @@
       rt_line_event((line), 0, nullptr);                                  \
   } while (0)
 
+// Where scenarios report: standard output, or the file GF_HARNESS_LOG names
+// (the terminal front end owns standard output).
+FILE* harness_out();
+
 template <class... Args>
 void say(const char* format, Args... args) {
-  std::printf(format, args...);
-  std::putchar('\n');
-  std::fflush(stdout);
+  std::fprintf(harness_out(), format, args...);
+  std::fputc('\n', harness_out());
+  std::fflush(harness_out());
 }
 
 struct Scenario {

@@ -1,9 +1,11 @@
-// gf_harness [--window | --desktop] SCENARIO [ARGS...]
+// gf_harness [--window | --desktop | --terminal] SCENARIO [ARGS...]
 //   --window   the freeglut window is the front end (needs DISPLAY)
 //   --desktop  the window as the game has it: Pause and Break through the
 //              X11 key watcher, lock states from the X server, and message
 //              boxes as X11 dialogs once the window exists (scripted before)
+//   --terminal the terminal front end, with its own message boxes
 //   GF_BOX_ANSWERS=yes,no,ok,fail  answers for the message boxes, in order
+//   GF_HARNESS_LOG=FILE  the report lines go to FILE instead of stdout
 // Every message box is printed as "BOX <caption>|<text, newlines as \n>|<style>",
 // and the end of the process as "EXIT code=<c> acks=<thread_acks> closing=<closing>".
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "runtime/display/desktop.h"
 #include "runtime/display/glut_window.h"
+#include "runtime/display/terminal_backend.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
@@ -21,6 +24,15 @@
 // Scenarios for the desktop front end (keyboard_scenarios.cpp).
 extern const Scenario keyboard_scenarios[];
 extern const int keyboard_scenario_count;
+
+FILE* harness_out() {
+  static FILE* out = [] {
+    const char* path = std::getenv("GF_HARNESS_LOG");
+    FILE* file = path ? std::fopen(path, "w") : nullptr;
+    return file ? file : stdout;
+  }();
+  return out;
+}
 
 namespace {
 
@@ -59,21 +71,22 @@ const Scenario* find_scenario(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool window = false, desktop = false;
-  if (argc >= 2 && (std::strcmp(argv[1], "--window") == 0 || std::strcmp(argv[1], "--desktop") == 0)) {
-    window = argv[1][2] == 'w';
-    desktop = !window;
+  bool window = false, desktop = false, terminal = false;
+  if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    window = std::strcmp(argv[1], "--window") == 0;
+    desktop = std::strcmp(argv[1], "--desktop") == 0;
+    terminal = std::strcmp(argv[1], "--terminal") == 0;
     --argc;
     ++argv;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gf_harness [--window | --desktop] SCENARIO [ARGS...]\n");
+    std::fprintf(stderr, "usage: gf_harness [--window | --desktop | --terminal] SCENARIO [ARGS...]\n");
     return 2;
   }
   if (const Scenario* scenario = find_scenario(argv[1])) {
     static HarnessBoxes boxes(std::getenv("GF_BOX_ANSWERS"));
     set_message_box_backend(&boxes);
-    set_exit_observer([](int code) {
+    add_exit_observer([](int code) {
       say("EXIT code=%d acks=%d closing=%d", code, shared_flags.thread_acks.load(), shared_flags.closing.load());
     });
     if (scenario->before_startup) scenario->before_startup();
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
     // After before_startup, so that the X server's key states win over a
     // scenario's fixed ones, as they do in the game.
     if (desktop) use_desktop_window(options);
+    if (terminal) use_terminal(options);
     // The scenario name stands in for the program name, so the remaining
     // arguments are the command line.
     runtime_main(argc - 1, argv + 1, options);

@@ -5,6 +5,7 @@
 
 #include "runtime/display/renderer_state.h"
 #include "runtime/keyboard/inkey.h"
+#include "runtime/lifecycle/timing.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string_storage.h"
@@ -34,28 +35,76 @@ void wait_until_shown() {
 }
 
 void report_counts(const char* label) {
-  say("%s passes=%llu uploads=%llu draws=%llu swaps=%llu", label,
+  say("%s passes=%llu uploads=%llu draws=%llu swaps=%llu row_uploads=%llu rows=%llu", label,
       static_cast<unsigned long long>(renderer.passes.load()),
       static_cast<unsigned long long>(renderer.uploads.load()),
       static_cast<unsigned long long>(renderer.draws.load()),
-      static_cast<unsigned long long>(renderer.swaps.load()));
+      static_cast<unsigned long long>(renderer.swaps.load()),
+      static_cast<unsigned long long>(renderer.row_uploads.load()),
+      static_cast<unsigned long long>(renderer.uploaded_rows.load()));
 }
 
 // A known picture: yellow on blue at row 3, column 5; grey on black on the
 // bottom row (printed without a new line, so the page does not scroll).
-void window_text() {
+void print_known_picture() {
   STATEMENT(10, rt_color(14, 1, 0, 3));
   STATEMENT(20, rt_locate(3, 5, 0, 0, 0, 3));
   STATEMENT(30, print_text("Greyfallow window test", 1));
   STATEMENT(40, rt_color(7, 0, 0, 3));
   STATEMENT(50, rt_locate(25, 1, 0, 0, 0, 3));
   STATEMENT(60, print_text("Bottom line", 0));
+}
+
+void window_text() {
+  print_known_picture();
   wait_until_shown();
   report_counts("SHOWN");
   // An unchanged screen: the timer keeps calling the display callback, but
   // nothing is uploaded or swapped.
   wait_ms(2000);
   report_counts("IDLE");
+  idle_forever();
+}
+
+// One cell rewritten 30 times a second, as the countdown clock does: a
+// digit at row 2, column 34, white on black, cycling 0-9.
+void tick_clock_cell(int step) {
+  const char digit[2] = {static_cast<char>('0' + step % 10), 0};
+  STATEMENT(100, rt_limit(30));
+  STATEMENT(110, rt_color(15, 0, 0, 3));
+  STATEMENT(120, rt_locate(2, 34, 0, 0, 0, 3));
+  STATEMENT(130, print_text(digit, 0));
+}
+
+// The clock cell changing for as long as the window is open (for CPU
+// measurements), with the counts every five seconds.
+[[noreturn]] void window_clock() {
+  print_known_picture();
+  wait_until_shown();
+  report_counts("SHOWN");
+  int64_t next_report = clock_ms() + 5000;
+  for (int step = 0;; ++step) {
+    tick_clock_cell(step);
+    if (clock_ms() >= next_report) {
+      report_counts("CLOCK");
+      next_report += 5000;
+    }
+  }
+}
+
+// The known picture, then 47 clock changes; once they have been shown,
+// one more (the clock shows '7'), and the window is left showing it.
+void window_clock_steps() {
+  print_known_picture();
+  wait_until_shown();
+  report_counts("SHOWN");
+  for (int step = 0; step < 47; ++step) tick_clock_cell(step);
+  // Long enough for production and the renderer to catch up.
+  wait_ms(500);
+  report_counts("SETTLED");
+  tick_clock_cell(47);
+  wait_ms(500);
+  report_counts("CHANGED");
   idle_forever();
 }
 
@@ -79,5 +128,7 @@ void window_text() {
 const Scenario window_scenarios[] = {
     {"window_text", window_text, nullptr, nullptr},
     {"window_keys", window_keys, nullptr, nullptr},
+    {"window_clock", window_clock, nullptr, nullptr},
+    {"window_clock_steps", window_clock_steps, nullptr, nullptr},
 };
 const int window_scenario_count = sizeof window_scenarios / sizeof window_scenarios[0];

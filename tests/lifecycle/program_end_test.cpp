@@ -62,7 +62,7 @@ void program_ending_in_end() {
 }
 
 void start_runtime() {
-  set_exit_observer([](int code) {
+  add_exit_observer([](int code) {
     std::fprintf(stderr, "EXIT code=%d acks=%d\n", code, shared_flags.thread_acks.load());
   });
   char name[] = "program_end_test";
