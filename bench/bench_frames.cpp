@@ -1,7 +1,11 @@
 // Frame production on the default 80x25 page, the three cases the game
 // meets: nothing changed (most passes), one cell typed, and a whole new
-// screen.
+// screen; beside a plain copy of one 640x400 frame, the yardstick for the
+// one-cell case.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
 
 #include "runtime/display/frame_production.h"
 #include "runtime/lifecycle/shared_flags.h"
@@ -49,5 +53,19 @@ void BM_FullRedraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullRedraw);
+
+void BM_MemcpyOneFrame(benchmark::State& state) {
+  constexpr size_t bytes = 640 * 400 * 4;  // 1,024,000
+  auto from = std::make_unique<uint8_t[]>(bytes);
+  auto to = std::make_unique<uint8_t[]>(bytes);
+  for (size_t i = 0; i < bytes; ++i) from[i] = static_cast<uint8_t>(i * 7);
+  for (auto _ : state) {
+    std::memcpy(to.get(), from.get(), bytes);
+    benchmark::DoNotOptimize(to.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_MemcpyOneFrame);
 
 }  // namespace

@@ -66,6 +66,8 @@ bool produce_graphics_frame(ImageRecord& page, PassSlot& pass, bool forced) {
   const bool drawn =
       page.bytes_per_pixel == 4 ? copy_direct(page, pass, forced) : convert_indexed(page, pass, forced);
   if (drawn) {
+    pass.changed_top = 0;
+    pass.changed_bottom = page.height;
     FrameProductionState& st = frame_production;
     st.graphics_valid = true;
     // The newest frame no longer shows the text cells.

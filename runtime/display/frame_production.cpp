@@ -1,5 +1,6 @@
 #include "runtime/display/frame_production.h"
 
+#include <algorithm>
 
 #include "runtime/display/frame_pass.h"
 #include "runtime/keyboard/full_screen_request.h"
@@ -24,6 +25,7 @@ void reset_frame_production() {
   st.previous_cursor_col = st.previous_cursor_row = -1;
   st.previous_cursor_visible = st.previous_cursor_start = st.previous_cursor_stop = 0;
   st.last_frame_order = 0;
+  st.drawn_count = 0;
   st.graphics_valid = st.graphics_direct = false;
   st.previous_pixels.clear();
   reset_frame_slots();
@@ -55,7 +57,52 @@ const FrameSlot* last_frame_slot(int32_t width, int32_t height) {
   return nullptr;
 }
 
+bool rows_changed_since(int64_t base, int32_t width, int32_t height, int32_t& top, int32_t& bottom) {
+  const FrameProductionState& st = frame_production;
+  if (base <= 0 || st.drawn_count == 0) return false;
+  const auto& newest = st.drawn_history[st.drawn_count - 1];
+  if (newest.width != width || newest.height != height) return false;
+  int32_t t = 0, b = 0;
+  for (int i = st.drawn_count; i-- > 0;) {
+    const auto& d = st.drawn_history[i];
+    if (d.order == base) {
+      top = t;
+      bottom = b;
+      return true;
+    }
+    if (d.order < base) return false;
+    if (d.top < d.bottom) {
+      t = t < b ? std::min(t, d.top) : d.top;
+      b = std::max(b, d.bottom);
+    }
+  }
+  return false;
+}
+
 namespace {
+
+// Notes a drawn frame in the history and tells its slot how it differs
+// from the frames drawn before it.
+void record_drawn_frame(FrameSlot& slot, int64_t order, int32_t top, int32_t bottom) {
+  FrameProductionState& st = frame_production;
+  auto& history = st.drawn_history;
+  // Frames of another size say nothing about this one.
+  if (st.drawn_count > 0 &&
+      (history[st.drawn_count - 1].width != slot.width || history[st.drawn_count - 1].height != slot.height))
+    st.drawn_count = 0;
+  if (st.drawn_count == FrameProductionState::drawn_history_size) {
+    std::move(history.begin() + 1, history.end(), history.begin());
+    --st.drawn_count;
+  }
+  history[st.drawn_count++] = {order, slot.width, slot.height, top, bottom};
+  slot.content_order = order;
+  slot.delta_count = 0;
+  for (int i = st.drawn_count - 1; i-- > 0 && slot.delta_count < frame_delta_count;) {
+    FrameDelta delta{history[i].order, 0, 0};
+    if (rows_changed_since(delta.base, slot.width, slot.height, delta.top, delta.bottom))
+      slot.deltas[slot.delta_count++] = delta;
+  }
+}
 
 // Takes the free slot with the highest index, else reclaims the ready slot
 // with the lowest order (that frame is dropped). -1 when every slot is
@@ -112,6 +159,7 @@ void production_pass() {
     drawn = page->is_text ? produce_text_frame(*page, pass) : produce_graphics_frame(*page, pass, forced);
 
   if (drawn) {
+    record_drawn_frame(slot, order, pass.changed_top, pass.changed_bottom);
     st.last_frame_order = order;
     slot.state.store(slot_ready, std::memory_order_release);
     frame_slots.published_frame.store(order, std::memory_order_release);

@@ -33,6 +33,18 @@ struct FrameProductionState {
   // Order of the last frame drawn; its slot is the starting picture of the
   // next changed text frame.
   int64_t last_frame_order = 0;
+  // The last frames drawn, oldest first, all of one size: where each
+  // differs from the one before. A slot still holding one of them needs
+  // only the rows changed since then to become the last frame again, and
+  // the renderer needs only those rows for its texture.
+  struct DrawnFrame {
+    int64_t order;
+    int32_t width, height;
+    int32_t top, bottom;  // changed pixel rows [top, bottom)
+  };
+  static constexpr int drawn_history_size = 8;
+  std::array<DrawnFrame, drawn_history_size> drawn_history{};
+  int drawn_count = 0;
 
   // Graphics pages: the newest frame was converted from previous_pixels
   // (palette pages) or copied from a 32-bit page.

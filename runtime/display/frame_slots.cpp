@@ -8,6 +8,9 @@ void reset_frame_slots() {
     s.order.store(0, std::memory_order_relaxed);
     s.pixels.reset();
     s.width = s.height = s.capacity = 0;
+    s.content_order = 0;
+    s.deltas = {};
+    s.delta_count = 0;
   }
   frame_slots.counter.store(1, std::memory_order_relaxed);
   frame_slots.published_frame.store(0, std::memory_order_relaxed);
@@ -36,7 +39,8 @@ int newest_in_state(int32_t state, int64_t above) {
 
 FramePick describe(int index, bool is_new) {
   const FrameSlot& s = frame_slots.slot[index];
-  return {index, s.pixels.get(), s.width, s.height, s.order.load(std::memory_order_relaxed), is_new};
+  return {index,  s.pixels.get(), s.width,        s.height, s.order.load(std::memory_order_relaxed),
+          is_new, s.deltas.data(), s.delta_count};
 }
 
 }  // namespace

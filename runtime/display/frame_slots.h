@@ -10,6 +10,7 @@
 // free, the renderer puts the newest on screen), so that step is a
 // compare-and-swap on each side: exactly one of them gets the slot and the
 // other looks again. Every other step has a single writer.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,16 @@ inline constexpr int32_t slot_ready = 3;
 inline constexpr int32_t slot_on_screen = 4;
 
 inline constexpr int frame_slot_count = 3;
+
+// The pixel rows [top, bottom) outside which a frame equals the earlier
+// frame number `base`. An empty range means the pictures are the same.
+struct FrameDelta {
+  int64_t base = 0;
+  int32_t top = 0, bottom = 0;
+};
+// How many earlier frames a frame is described against: enough for the
+// renderer to miss a few frames and still send only the changed rows.
+inline constexpr int frame_delta_count = 4;
 
 struct FrameSlot {
   std::atomic<int32_t> state{slot_free};
@@ -32,6 +43,13 @@ struct FrameSlot {
   std::unique_ptr<uint32_t[]> pixels;
   int32_t width = 0, height = 0;
   int32_t capacity = 0;  // bytes allocated for pixels
+  // The frame number the pixels show; 0 when unknown. Differs from order
+  // after a pass that took the slot and drew nothing. Production's alone.
+  int64_t content_order = 0;
+  // How this frame differs from the frames drawn just before it, the
+  // nearest first; written with the pixels, read by the renderer.
+  std::array<FrameDelta, frame_delta_count> deltas{};
+  int32_t delta_count = 0;
 };
 
 // Hosted mode (throttled frames and the screen dump) and the start-hidden
@@ -66,6 +84,8 @@ struct FramePick {
   // True when this frame was not on screen before this call, so its pixels
   // must be uploaded again.
   bool is_new = false;
+  const FrameDelta* deltas = nullptr;
+  int32_t delta_count = 0;
 };
 
 // The renderer's slot step, once per display callback and only on the

@@ -1,5 +1,6 @@
 // Text pages: only the cells that changed since the last frame are drawn,
 // on top of a copy of that frame.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -140,24 +141,40 @@ bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
   if (!changed) return false;
 
   FrameSlot& slot = pass.slot;
-  // A reclaimed ready slot may itself hold the last frame; otherwise that
-  // frame is copied in as the starting picture.
-  const bool holds_last = pass.previous_order == st.last_frame_order && slot.width == grid.frame_width &&
-                          slot.height == frame_height;
+  // The starting picture is the last frame. The slot usually still holds
+  // an earlier frame (or the last one itself, when reclaimed), so only the
+  // rows changed since then are copied over; a whole frame copy costs more
+  // than the rest of a one-cell pass many times over.
+  const int64_t frame_bytes = int64_t{grid.frame_width} * frame_height * 4;
+  const bool buffer_kept = slot.pixels && slot.capacity >= frame_bytes;
   size_slot(slot, grid.frame_width, frame_height);
-  if (p && !holds_last) {
-    if (const FrameSlot* last = last_frame_slot(grid.frame_width, frame_height)) {
-      std::memcpy(slot.pixels.get(), last->pixels.get(), size_t(grid.frame_width) * frame_height * 4);
-    } else {
-      show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
-      p = false;
+  if (p) {
+    int32_t top = 0, bottom = frame_height;
+    const bool known = buffer_kept && rows_changed_since(slot.content_order, grid.frame_width, frame_height, top, bottom);
+    if (!known) {
+      top = 0;
+      bottom = frame_height;
+    }
+    if (top < bottom) {
+      if (const FrameSlot* last = last_frame_slot(grid.frame_width, frame_height)) {
+        const size_t row_pixels = size_t(grid.frame_width);
+        std::memcpy(slot.pixels.get() + top * row_pixels, last->pixels.get() + top * row_pixels,
+                    (bottom - top) * row_pixels * 4);
+      } else {
+        show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
+        p = false;
+      }
     }
   }
+  // The slot's pixels are being changed: until the pass is recorded as
+  // drawn, they show no known frame.
+  slot.content_order = 0;
 
   const CursorLines lines =
       cursor.visible == 1 && phase ? cursor_lines(cursor.start, cursor.stop, grid.metrics->height) : CursorLines{};
   const bool cursor_cell_redrawn = cursor_phase_changed || cursor_moved || cursor_restyled;
   uint32_t* frame = slot.pixels.get();
+  int32_t first_row = grid.rows, last_row = -1;  // cell rows redrawn
   for (int32_t row = 0; row < grid.rows; ++row) {
     for (int32_t col = 0; col < grid.columns; ++col) {
       const size_t at = (size_t(row) * grid.columns + col) * 2;
@@ -167,6 +184,8 @@ bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
                           ((attribute & 0x80) && char_phase_changed) || (is_cursor && cursor_cell_redrawn) ||
                           (cursor_moved && col == st.previous_cursor_col && row == st.previous_cursor_row);
       if (!redraw) continue;
+      first_row = std::min(first_row, row);
+      last_row = row;
       drawn[at] = character;
       drawn[at + 1] = attribute;
       draw_cell(frame, grid, col, row, character, attribute, st.previous_palette.data(), phase,
@@ -174,6 +193,12 @@ bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
     }
   }
 
+  if (last_row >= 0) {
+    pass.changed_top = first_row * grid.metrics->height;
+    pass.changed_bottom = (last_row + 1) * grid.metrics->height;
+  } else {
+    pass.changed_top = pass.changed_bottom = 0;
+  }
   st.previous_char_phase = st.previous_cursor_phase = phase;
   st.previous_cursor_col = cursor.col;
   st.previous_cursor_row = cursor.row;

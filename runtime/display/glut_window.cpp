@@ -106,6 +106,26 @@ class GlutBackend : public WindowBackend {
     return true;
   }
 
+  bool update_frame_rows(const DisplayFrame& frame, int32_t top, int32_t bottom) override {
+    auto it = screen_texture ? hardware_images.find(screen_texture) : hardware_images.end();
+    if (it == hardware_images.end()) return false;
+    const HardwareImage& image = it->second;
+    // An enlarged or mipmapped texture is rebuilt whole, as it was made.
+    if (image.texture == 0 || image.mipmapped || image.padded_width != 0 || image.padded_height != 0 ||
+        image.width != frame.width || image.height != frame.height || !glIsTexture(image.texture))
+      return false;
+    if (top >= bottom) return true;
+    clear_gl_errors();
+    glBindTexture(GL_TEXTURE_2D, image.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, frame.width, bottom - top, GL_BGRA, GL_UNSIGNED_BYTE,
+                    frame.pixels + static_cast<size_t>(top) * frame.width);
+    const bool sent = glGetError() == GL_NO_ERROR;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return sent;
+  }
+
   void draw_frame(const Viewport& viewport, int32_t fw, int32_t fh, int32_t ww, int32_t wh) override {
     if (projection_dirty) {
       set_2d_state(ww, wh);

@@ -17,6 +17,8 @@ void renderer_reset() {
   r.redraw_needed = 0;
   r.last_rendered_frame = 0;
   r.has_texture = false;
+  r.texture_order = 0;
+  r.texture_width = r.texture_height = 0;
   r.swap_owed = false;
   r.in_pass = false;
   r.viewport = Viewport{};
@@ -29,6 +31,7 @@ void renderer_reset() {
   r.viewport_height = 400;
   r.resize_event = 0;
   r.passes = r.uploads = r.draws = r.swaps = 0;
+  r.row_uploads = r.uploaded_rows = 0;
 }
 
 namespace {
@@ -73,6 +76,39 @@ void apply_full_screen_request(WindowBackend& backend, int32_t request, int32_t 
   fs.full_screen_request.compare_exchange_strong(expected, -1, std::memory_order_acq_rel);
 }
 
+// The rows in which the frame differs from the one in the texture, when
+// production knows; null otherwise.
+const FrameDelta* delta_from_texture(const DisplayFrame& frame) {
+  const RendererState& r = renderer;
+  if (!r.has_texture || r.texture_order == 0 || frame.width != r.texture_width || frame.height != r.texture_height)
+    return nullptr;
+  for (int32_t i = 0; i < frame.delta_count; ++i)
+    if (frame.deltas[i].base == r.texture_order) return &frame.deltas[i];
+  return nullptr;
+}
+
+// Only the rows that changed go into the texture when that is known to be
+// enough; the first frame, a new size, a frame too far ahead of the
+// texture or a texture that cannot be updated take a whole upload.
+void upload(WindowBackend& backend, const DisplayFrame& frame) {
+  RendererState& r = renderer;
+  bool updated = false;
+  if (const FrameDelta* delta = delta_from_texture(frame)) {
+    const int32_t top = std::clamp(delta->top, 0, frame.height);
+    const int32_t bottom = std::clamp(delta->bottom, top, frame.height);
+    updated = backend.update_frame_rows(frame, top, bottom);
+    if (updated) {
+      r.row_uploads.fetch_add(1, std::memory_order_relaxed);
+      r.uploaded_rows.fetch_add(static_cast<uint64_t>(bottom - top), std::memory_order_relaxed);
+    }
+  }
+  r.has_texture = updated || backend.upload_frame(frame);
+  r.uploads.fetch_add(1, std::memory_order_relaxed);
+  r.texture_order = r.has_texture ? frame.order : 0;
+  r.texture_width = frame.width;
+  r.texture_height = frame.height;
+}
+
 }  // namespace
 
 void render_pass(WindowBackend& backend, FrameSource& frames) {
@@ -113,10 +149,7 @@ void render_pass(WindowBackend& backend, FrameSource& frames) {
   r.viewport_width.store(r.viewport.width, std::memory_order_relaxed);
   r.viewport_height.store(r.viewport.height, std::memory_order_relaxed);
 
-  if (is_new || !r.has_texture) {
-    r.has_texture = backend.upload_frame(frame);
-    r.uploads.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (is_new || !r.has_texture) upload(backend, frame);
   backend.draw_frame(r.viewport, fw, fh, r.window_width, r.window_height);
   r.draws.fetch_add(1, std::memory_order_relaxed);
   r.last_rendered_frame = target;
@@ -164,6 +197,8 @@ class SlotFrameSource : public FrameSource {
     frame.width = p.width;
     frame.height = p.height;
     frame.order = p.order;
+    frame.deltas = p.deltas;
+    frame.delta_count = p.delta_count;
     is_new = p.is_new;
     return true;
   }

@@ -21,6 +21,10 @@ struct RendererState {
   int32_t redraw_needed = 0;
   int64_t last_rendered_frame = 0;
   bool has_texture = false;   // a frame has been made the screen texture
+  // The frame the screen texture holds, and its size; order 0 when not
+  // known, so that only a whole upload can follow.
+  int64_t texture_order = 0;
+  int32_t texture_width = 0, texture_height = 0;
   bool swap_owed = false;     // drawn while paused, not yet shown
   bool in_pass = false;
   Viewport viewport;
@@ -39,6 +43,10 @@ struct RendererState {
   std::atomic<uint64_t> uploads{0};
   std::atomic<uint64_t> draws{0};
   std::atomic<uint64_t> swaps{0};
+  // Uploads that sent only the changed pixel rows into the kept texture
+  // (also counted in uploads), and the rows they sent.
+  std::atomic<uint64_t> row_uploads{0};
+  std::atomic<uint64_t> uploaded_rows{0};
 };
 
 extern RendererState renderer;

@@ -5,6 +5,7 @@
 // that implements this (the freeglut one, or a test's) knows a toolkit.
 #include <cstdint>
 
+#include "runtime/display/frame_slots.h"
 #include "runtime/display/viewport.h"
 
 // A frame as the renderer sees it: 0xAARRGGBB pixels, rows top to bottom.
@@ -13,6 +14,9 @@ struct DisplayFrame {
   int32_t width = 0;
   int32_t height = 0;
   int64_t order = 0;
+  // Which rows changed since some earlier frames (none: unknown).
+  const FrameDelta* deltas = nullptr;
+  int32_t delta_count = 0;
 };
 
 // Where the renderer takes its frames from (the frame slots in the
@@ -39,6 +43,11 @@ class WindowBackend {
   virtual void post_redisplay() = 0;
   // Makes the frame the screen texture; false when no texture came of it.
   virtual bool upload_frame(const DisplayFrame& frame) = 0;
+  // Sends pixel rows [top, bottom) of the frame into the screen texture,
+  // which holds a frame of the same size that differs only there. False
+  // when that texture cannot be updated in place; the caller then uploads
+  // the whole frame.
+  virtual bool update_frame_rows(const DisplayFrame& frame, int32_t top, int32_t bottom) = 0;
   // Clears the window and draws the screen texture into the viewport,
   // with black bars where the viewport leaves some.
   virtual void draw_frame(const Viewport& viewport, int32_t frame_width, int32_t frame_height,

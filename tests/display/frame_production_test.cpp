@@ -1,5 +1,6 @@
 // Frame production from text and graphics display pages.
 #include <algorithm>
+#include <map>
 
 #include "frame_fixture.h"
 #include "runtime/display/cursor_shape.h"
@@ -370,6 +371,91 @@ TEST_F(FrameTest, PickFrameForDisplay) {
   EXPECT_EQ(count_state(slot_on_screen), 1);
   EXPECT_EQ(count_state(slot_ready), 1) << "the older ready frame is left for production";
   EXPECT_EQ(pick_frame_for_display().slot, latest.slot) << "an older ready frame is never shown";
+}
+
+// A frame starts from whatever older frame its slot holds and takes over
+// only the rows changed since then. Whether the renderer takes every frame,
+// misses some or none, each frame must equal a whole redraw of the same
+// page, and the rows it names against earlier frames must hold every
+// difference from them.
+TEST_F(FrameTest, FramesBuiltOnOlderSlotsEqualWholeRedrawsAndNameTheirChangedRows) {
+  const struct {
+    int row, col;
+    const char* text;
+    bool shown;  // the renderer takes the newest frame after it
+  } steps[] = {
+      {1, 1, "top", false},     {2, 34, "1", false},     {25, 70, "bottom", true}, {2, 34, "2", false},
+      {2, 34, "3", false},      {13, 1, "middle", true}, {2, 34, "4", true},       {1, 80, "z", false},
+      {2, 34, "5", false},      {2, 34, "6", false},     {2, 34, "7", false},      {20, 10, "twenty", true},
+      {2, 34, "8", true},       {2, 35, "9", true},      {24, 1, "last", false},   {2, 34, "0", false},
+  };
+  std::vector<Frame> frames;
+  std::map<int64_t, Frame> drawn;
+  int64_t previous = 0;
+  int cursor_row = 0;
+  for (const auto& step : steps) {
+    locate(step.row, step.col);
+    print(step.text);
+    produce_frame();
+    const FrameSlot* f = newest_frame();
+    ASSERT_NE(f, nullptr);
+    const Frame now = pixels_of(*f);
+    frames.push_back(now);
+    ASSERT_GT(f->order.load(), previous) << step.text << ": every step changes the page";
+    if (previous != 0) {
+      ASSERT_GE(f->delta_count, 1) << step.text;
+      // The cells under the old and the new cursor position are redrawn
+      // too, so the rows reach from the printed row to the one before.
+      const int printed = step.row - 1, before = cursor_row;
+      EXPECT_EQ(f->deltas[0].base, previous) << step.text << ": the nearest frame comes first";
+      EXPECT_EQ(f->deltas[0].top, std::min(printed, before) * 16) << step.text;
+      EXPECT_EQ(f->deltas[0].bottom, (std::max(printed, before) + 1) * 16) << step.text;
+    }
+    for (int i = 0; i < f->delta_count; ++i) {
+      const FrameDelta& delta = f->deltas[i];
+      ASSERT_TRUE(drawn.count(delta.base)) << step.text << ": delta against frame " << delta.base;
+      const Bounds d = differences(drawn[delta.base], now);
+      if (d.count == 0) continue;
+      EXPECT_GE(d.y1, delta.top) << step.text << " against " << delta.base;
+      EXPECT_LT(d.y2, delta.bottom) << step.text << " against " << delta.base;
+    }
+    drawn[f->order.load()] = now;
+    previous = f->order.load();
+    // After the last column the cursor shows at the start of the next row.
+    cursor_row = page0().cursor_row - 1 + (page0().holding == 2 ? 1 : 0);
+    if (step.shown) {
+      EXPECT_TRUE(pick_frame_for_display().is_new) << step.text;
+    }
+  }
+  EXPECT_EQ(newest_frame()->delta_count, frame_delta_count);
+
+  // The same page, step by step, drawn whole every time.
+  screen_startup();
+  reset_frame_production();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    locate(steps[i].row, steps[i].col);
+    print(steps[i].text);
+    EXPECT_EQ(full_redraw(), frames[i]) << "step " << i << " (" << steps[i].text << ")";
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(FrameTest, FramesOfAnotherSizeOrKindNameNoEarlierFrame) {
+  print("text");
+  produce_frame();
+  EXPECT_EQ(newest_frame()->delta_count, 0) << "the first frame has nothing to be compared with";
+  print("more");
+  produce_frame();
+  EXPECT_EQ(newest_frame()->delta_count, 1);
+  rt_screen(13, 0, 0, 0, 0, 1);
+  produce_frame();
+  ASSERT_EQ(newest_frame()->width, 320);
+  EXPECT_EQ(newest_frame()->delta_count, 0) << "a 320x200 frame after 640x400 ones";
+  page0().pixels[5] = 4;
+  produce_frame();
+  ASSERT_EQ(newest_frame()->delta_count, 1);
+  EXPECT_EQ(newest_frame()->deltas[0].top, 0) << "a graphics frame is taken as changed everywhere";
+  EXPECT_EQ(newest_frame()->deltas[0].bottom, 200);
 }
 
 TEST_F(FrameTest, Mode13PageIsConvertedThroughItsPalette) {

@@ -137,6 +137,10 @@ class RecordingBackend : public WindowBackend {
     calls.push_back("upload " + std::to_string(f.order));
     return true;
   }
+  bool update_frame_rows(const DisplayFrame& f, int32_t top, int32_t bottom) override {
+    calls.push_back("rows " + std::to_string(f.order) + " " + std::to_string(top) + "-" + std::to_string(bottom));
+    return rows_work;
+  }
   void draw_frame(const Viewport& v, int32_t, int32_t, int32_t, int32_t) override {
     calls.push_back("draw " + std::to_string(v.x1) + "," + std::to_string(v.y1) + " " + std::to_string(v.width) + "x" +
                     std::to_string(v.height));
@@ -144,13 +148,14 @@ class RecordingBackend : public WindowBackend {
   void swap_buffers() override { calls.push_back("swap"); }
   std::vector<std::string> take() { return std::exchange(calls, {}); }
   std::vector<std::string> calls;
+  bool rows_work = true;
 };
 
 class ScriptedFrames : public FrameSource {
  public:
   bool pick(DisplayFrame& frame, bool& is_new) override {
     if (order == 0) return false;
-    frame = DisplayFrame{pixels.data(), width, height, order};
+    frame = DisplayFrame{pixels.data(), width, height, order, deltas.data(), static_cast<int32_t>(deltas.size())};
     is_new = order != shown;
     shown = order;
     return true;
@@ -163,6 +168,7 @@ class ScriptedFrames : public FrameSource {
     order = ++published_order;
   }
   std::vector<uint32_t> pixels;
+  std::vector<FrameDelta> deltas;  // of the frame produced next
   int32_t width = 0, height = 0;
   int64_t order = 0, shown = 0, published_order = 0;
 };
@@ -211,6 +217,45 @@ TEST_F(RenderPassTest, OnlyANewFrameOrARedrawCostsAnUploadOrASwap) {
   EXPECT_EQ(pass(), (Calls{"upload 3", "draw 0,0 640x400", "swap"}));
   EXPECT_EQ(renderer.uploads.load(), 2u);
   EXPECT_EQ(renderer.swaps.load(), 3u);
+}
+
+TEST_F(RenderPassTest, OnlyTheChangedRowsGoIntoTheKeptTexture) {
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 1", "draw 0,0 640x400", "swap"})) << "the first frame goes up whole";
+  const struct {
+    const char* name;
+    std::vector<FrameDelta> deltas;
+    bool rows_work;
+    std::vector<std::string> uploads;
+  } cases[] = {
+      {"one cell row since the texture's frame", {{1, 32, 48}}, true, {"rows 2 32-48"}},
+      {"the same picture again", {{2, 0, 0}, {1, 32, 48}}, true, {"rows 3 0-0"}},
+      {"the texture's frame further back in the list", {{7, 0, 16}, {3, 16, 64}}, true, {"rows 4 16-64"}},
+      {"the texture's frame not in the list", {{2, 0, 16}}, true, {"upload 5"}},
+      {"a range beyond the frame is cut to it", {{5, 384, 800}}, true, {"rows 6 384-400"}},
+      {"no deltas at all", {}, true, {"upload 7"}},
+      {"a texture that cannot be updated", {{7, 0, 16}}, false, {"rows 8 0-16", "upload 8"}},
+      {"after that whole upload rows work again", {{8, 16, 32}}, true, {"rows 9 16-32"}},
+  };
+  uint64_t row_uploads = 0;
+  for (const auto& c : cases) {
+    frames.deltas = c.deltas;
+    window.rows_work = c.rows_work;
+    frames.produce();
+    Calls want = c.uploads;
+    want.push_back("draw 0,0 640x400");
+    want.push_back("swap");
+    EXPECT_EQ(pass(), want) << c.name;
+    if (c.rows_work && c.uploads[0].rfind("rows", 0) == 0) ++row_uploads;
+  }
+  EXPECT_EQ(renderer.uploads.load(), 9u);
+  EXPECT_EQ(renderer.row_uploads.load(), row_uploads);
+  EXPECT_EQ(renderer.uploaded_rows.load(), 16u + 0u + 48u + 16u + 16u);
+
+  // A frame of another size always goes up whole.
+  frames.deltas = {{9, 0, 16}};
+  frames.produce(320, 200);
+  EXPECT_EQ(pass(), (Calls{"reshape 320x200", "redisplay", "upload 10", "draw 0,0 320x200", "swap"}));
 }
 
 TEST_F(RenderPassTest, APausedProgramKeepsTheWindowAsItWasUntilResumed) {

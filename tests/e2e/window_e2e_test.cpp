@@ -20,20 +20,22 @@ namespace {
 
 constexpr double start_limit = 20;  // start-up waits for a whole second, and Xvfb may be slow
 
+// Text cells drawn into a 640x400 frame at 0-based (row, col).
+void put_text(std::vector<uint32_t>& frame, int row, int col, const char* text, int fg, int bg) {
+  for (int i = 0; text[i]; ++i) {
+    const uint8_t* glyph = glyph_rows(16, static_cast<uint8_t>(text[i]));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        frame[(row * 16 + y) * 640 + (col + i) * 8 + x] =
+            (glyph[y * 8 + x] ? palette_256[fg] : palette_256[bg]) & 0xFFFFFF;
+  }
+}
+
 // The frame window_text draws: text cells over a black 80x25 page.
 std::vector<uint32_t> expected_text_frame() {
   std::vector<uint32_t> frame(640 * 400, palette_256[0] & 0xFFFFFF);
-  auto put = [&](int row, int col, const char* text, int fg, int bg) {
-    for (int i = 0; text[i]; ++i) {
-      const uint8_t* glyph = glyph_rows(16, static_cast<uint8_t>(text[i]));
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x)
-          frame[(row * 16 + y) * 640 + (col + i) * 8 + x] =
-              (glyph[y * 8 + x] ? palette_256[fg] : palette_256[bg]) & 0xFFFFFF;
-    }
-  };
-  put(2, 4, "Greyfallow window test", 14, 1);
-  put(24, 0, "Bottom line", 7, 0);
+  put_text(frame, 2, 4, "Greyfallow window test", 14, 1);
+  put_text(frame, 24, 0, "Bottom line", 7, 0);
   return frame;
 }
 
@@ -93,6 +95,52 @@ TEST_F(WindowTest, ShowsThePrintedTextPixelForPixelAndIdlesWithoutDrawing) {
   EXPECT_GE(passes, 60u) << "two seconds of display timer";
   EXPECT_EQ(swaps, uploads) << "a swap without a new frame";
   EXPECT_LT(swaps * 4, passes) << idle;
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
+  EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
+}
+
+// The countdown clock rewrites one cell 30 times a second. Only the
+// changed rows go into the texture then, and after many such changes the
+// window must still show exactly the page.
+TEST_F(WindowTest, AfterManyOneCellChangesTheWindowStillShowsThePagePixelForPixel) {
+  WindowedHarness harness(server.display(), "window_clock_steps");
+  ASSERT_TRUE(harness.wait_for_line("SHOWN", start_limit)) << harness.output() << harness.errors();
+  const WindowInfo window = find_window(server.display(), "Untitled", 5);
+  ASSERT_NE(window.id, 0u);
+  struct Counts {
+    unsigned long long passes, uploads, draws, swaps, row_uploads, rows;
+  };
+  auto counts = [&](const char* label) {
+    std::string line;
+    Counts c{};
+    EXPECT_TRUE(harness.wait_for_line(label, 20, &line)) << label << harness.output() << harness.errors();
+    EXPECT_EQ(std::sscanf(line.c_str(), " passes=%llu uploads=%llu draws=%llu swaps=%llu row_uploads=%llu rows=%llu",
+                          &c.passes, &c.uploads, &c.draws, &c.swaps, &c.row_uploads, &c.rows),
+              6)
+        << line;
+    return c;
+  };
+  const Counts shown = counts("SHOWN"), settled = counts("SETTLED"), changed = counts("CHANGED");
+  // Most of the 47 changes reach the window as an update of one text row;
+  // whole uploads are left for frames the renderer missed.
+  EXPECT_GE(settled.row_uploads - shown.row_uploads, 20u);
+  // One text row each, but the first also spans the rows up to where the
+  // cursor was before (the bottom line).
+  EXPECT_LE(settled.rows - shown.rows, (settled.row_uploads - shown.row_uploads) * 16 + 400);
+  // The last change came only as rows into the texture the others built
+  // (a pass that falls between LOCATE and PRINT may add a second update).
+  EXPECT_GE(changed.row_uploads - settled.row_uploads, 1u);
+  EXPECT_EQ(changed.uploads - settled.uploads, changed.row_uploads - settled.row_uploads);
+  EXPECT_GE(changed.rows - settled.rows, 16u);
+
+  std::vector<uint32_t> expected = expected_text_frame();
+  put_text(expected, 1, 33, "7", 15, 0);
+  const Screenshot shot = capture_root(server.display());
+  ASSERT_EQ(shot.width, 1280);
+  const Difference d = compare_scaled(shot, expected, 0, 0, 640, 400);
+  EXPECT_EQ(d.count, 0) << d.first;
 
   ASSERT_TRUE(send_close_request(server.display(), window.id));
   EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
