@@ -49,6 +49,7 @@
 #include "runtime/lifecycle/timing.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/message_box.h"
+#include "tests/support/answered_boxes.h"
 #include "runtime/platform/process.h"
 
 namespace {
@@ -112,26 +113,6 @@ class DriverClock : public ClockSource {
 
 DriverClock driver_clock;
 
-class ScriptedBoxes : public MessageBoxBackend {
- public:
-  explicit ScriptedBoxes(const char* answers) {
-    std::istringstream in(answers ? answers : "");
-    for (std::string a; std::getline(in, a, ',');) answers_.push_back(a);
-  }
-  int show(const std::string& text, const std::string& caption, unsigned style) override {
-    std::string flat;
-    for (char c : text) flat += c == '\n' ? std::string("\\n") : std::string(1, c);
-    say("BOX %s|%s|%u", caption.c_str(), flat.c_str(), style);
-    std::string a = next_ < answers_.size() ? answers_[next_++] : "ok";
-    if (a == "yes") return button_yes;
-    if (a == "no") return button_no;
-    return button_ok;
-  }
-
- private:
-  std::vector<std::string> answers_;
-  size_t next_ = 0;
-};
 
 // --- what the driver sees -------------------------------------------------------
 
@@ -426,7 +407,7 @@ int main(int argc, char** argv) {
   std::istringstream lines(script);
   for (std::string l; std::getline(lines, l);) script_lines.push_back(l);
 
-  static ScriptedBoxes boxes(std::getenv("GF_BOX_ANSWERS"));
+  static AnsweredBoxes boxes(std::getenv("GF_BOX_ANSWERS"), [](const std::string& line) { say("%s", line.c_str()); });
   set_message_box_backend(&boxes);
   add_exit_observer([](int code) { say("EXIT code=%d", code); });
   set_clock_source(&driver_clock);

@@ -20,6 +20,7 @@
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
 #include "tests/harness/harness.h"
+#include "tests/support/answered_boxes.h"
 
 // Scenarios for the desktop front end (keyboard_scenarios.cpp).
 extern const Scenario keyboard_scenarios[];
@@ -36,27 +37,6 @@ FILE* harness_out() {
 
 namespace {
 
-class HarnessBoxes : public MessageBoxBackend {
- public:
-  explicit HarnessBoxes(const char* answers) {
-    std::istringstream in(answers ? answers : "");
-    for (std::string a; std::getline(in, a, ',');) answers_.push_back(a);
-  }
-  int show(const std::string& text, const std::string& caption, unsigned style) override {
-    std::string flat;
-    for (char c : text) flat += c == '\n' ? std::string("\\n") : std::string(1, c);
-    say("BOX %s|%s|%u", caption.c_str(), flat.c_str(), style);
-    std::string a = next_ < answers_.size() ? answers_[next_++] : "ok";
-    if (a == "yes") return button_yes;
-    if (a == "no") return button_no;
-    if (a == "fail") return box_failed;
-    return button_ok;
-  }
-
- private:
-  std::vector<std::string> answers_;
-  size_t next_ = 0;
-};
 
 const Scenario* find_scenario(const char* name) {
   for (int i = 0; i < scenario_count; ++i)
@@ -84,7 +64,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (const Scenario* scenario = find_scenario(argv[1])) {
-    static HarnessBoxes boxes(std::getenv("GF_BOX_ANSWERS"));
+    static AnsweredBoxes boxes(std::getenv("GF_BOX_ANSWERS"), [](const std::string& line) { say("%s", line.c_str()); });
     set_message_box_backend(&boxes);
     add_exit_observer([](int code) {
       say("EXIT code=%d acks=%d closing=%d", code, shared_flags.thread_acks.load(), shared_flags.closing.load());
