@@ -58,6 +58,21 @@ std::atomic<bool> window_gone{false};
 int window_id = 0;
 bool projection_dirty = true;
 int32_t screen_texture = 0;
+// glXCopySubBufferMESA, when the GLX in use has it.
+using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
+CopySubBufferFunction copy_sub_buffer = nullptr;
+
+CopySubBufferFunction find_copy_sub_buffer() {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return nullptr;
+  const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+  if (extensions == nullptr) return nullptr;
+  // Whole names only: one extension name may begin another.
+  const std::string list = std::string(" ") + extensions + " ";
+  if (list.find(" GLX_MESA_copy_sub_buffer ") == std::string::npos) return nullptr;
+  return reinterpret_cast<CopySubBufferFunction>(
+      glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
 
 void set_2d_state(int32_t ww, int32_t wh) {
   glColor4f(1, 1, 1, 1);
@@ -133,6 +148,49 @@ class GlutBackend : public WindowBackend {
     }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_screen_texture(viewport, fw, fh);
+    if (viewport.bars != bars_none) {
+      const BarRects bars = bar_rects(viewport, ww, wh);
+      glDisable(GL_TEXTURE_2D);
+      glColor4f(0, 0, 0, 1);
+      for (const auto& r : bars.rect)
+        if (r[2] > 0 && r[3] > 0)
+          draw_rect(static_cast<GLfloat>(r[0]), static_cast<GLfloat>(r[1]), static_cast<GLfloat>(r[2]),
+                    static_cast<GLfloat>(r[3]), 0, 0, 0, 0);
+      glColor4f(1, 1, 1, 1);
+      glEnable(GL_TEXTURE_2D);
+    }
+    glFlush();
+  }
+
+  void swap_buffers() override { glutSwapBuffers(); }
+
+  bool can_copy_to_front() override { return copy_sub_buffer != nullptr; }
+
+  void draw_frame_part(const Viewport& viewport, int32_t fw, int32_t fh, int32_t ww, int32_t wh,
+                       const WindowRect& part) override {
+    if (projection_dirty) {
+      set_2d_state(ww, wh);
+      projection_dirty = false;
+    }
+    // The whole quad, cut to the part: the pixels come out exactly as a
+    // whole draw makes them, and no clear is needed because the quad is
+    // opaque where it lies and the part lies inside it.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(part.x, wh - part.y - part.height, part.width, part.height);
+    draw_screen_texture(viewport, fw, fh);
+    glDisable(GL_SCISSOR_TEST);
+    glFlush();
+  }
+
+  void copy_to_front(const WindowRect& part, int32_t /*ww*/, int32_t wh) override {
+    if (copy_sub_buffer == nullptr) return;
+    copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), part.x, wh - part.y - part.height,
+                    part.width, part.height);
+  }
+
+ private:
+  void draw_screen_texture(const Viewport& viewport, int32_t fw, int32_t fh) {
     if (screen_texture) {
       auto it = hardware_images.find(screen_texture);
       if (it == hardware_images.end()) {
@@ -157,21 +215,7 @@ class GlutBackend : public WindowBackend {
         glBindTexture(GL_TEXTURE_2D, 0);
       }
     }
-    if (viewport.bars != bars_none) {
-      const BarRects bars = bar_rects(viewport, ww, wh);
-      glDisable(GL_TEXTURE_2D);
-      glColor4f(0, 0, 0, 1);
-      for (const auto& r : bars.rect)
-        if (r[2] > 0 && r[3] > 0)
-          draw_rect(static_cast<GLfloat>(r[0]), static_cast<GLfloat>(r[1]), static_cast<GLfloat>(r[2]),
-                    static_cast<GLfloat>(r[3]), 0, 0, 0, 0);
-      glColor4f(1, 1, 1, 1);
-      glEnable(GL_TEXTURE_2D);
-    }
-    glFlush();
   }
-
-  void swap_buffers() override { glutSwapBuffers(); }
 };
 
 GlutBackend backend;
@@ -316,6 +360,7 @@ void run_glut_window() {
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
   framebuffer_objects = glew == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object");
+  copy_sub_buffer = find_copy_sub_buffer();
 
   // The server's own auto-repeat sends a release before every repeated
   // press; a held key must look like repeated presses, as on a PC.

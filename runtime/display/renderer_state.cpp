@@ -22,6 +22,10 @@ void renderer_reset() {
   r.swap_owed = false;
   r.in_pass = false;
   r.viewport = Viewport{};
+  r.back_buffer_kept = false;
+  r.presented_viewport = Viewport{};
+  r.presented_width = r.presented_height = 0;
+  r.window_change_asked = false;
   r.auto_fit = 1;
   r.resize_mode = 0;
   r.display_rate = 60.0f;
@@ -32,9 +36,48 @@ void renderer_reset() {
   r.resize_event = 0;
   r.passes = r.uploads = r.draws = r.swaps = 0;
   r.row_uploads = r.uploaded_rows = 0;
+  r.row_presents = r.presented_rows = 0;
+}
+
+Present choose_present(const PresentInput& in) {
+  if (in.paused) return Present::kept_back;
+  // Whenever the window, its viewport or the whole picture may have
+  // changed, all of it is drawn and swapped: nothing else is known to hold.
+  if (!in.can_copy || in.redraw_requested || in.pause_ended || in.window_changed || in.viewport_changed ||
+      !in.rows_updated)
+    return Present::swap;
+  // After a swap the back buffer is undefined: one whole copy makes it
+  // the picture on screen again.
+  if (!in.back_buffer_kept) return Present::whole_copy;
+  return Present::rows;
+}
+
+WindowRect changed_rows_rect(const Viewport& viewport, int32_t fw, int32_t fh, int32_t top, int32_t bottom,
+                             int32_t ww, int32_t wh) {
+  if (fw <= 0 || fh <= 0 || top >= bottom) return {};
+  const DestRect quad = map_to_viewport(viewport, 0, 0, fw - 1, fh - 1);
+  if (quad.width <= 0 || quad.height <= 0) return {};
+  // A texel row next to the band may be blended in by smoothing; a window
+  // row more on each side absorbs rounding of the quad's texture mapping.
+  const int64_t t0 = std::max(0, top - 1);
+  const int64_t t1 = std::min(fh, bottom + 1);
+  const int64_t y0 = quad.y + t0 * quad.height / fh - 1;
+  const int64_t y1 = quad.y + (t1 * quad.height + fh - 1) / fh + 1;
+  const int64_t top_edge = std::max(0, quad.y), bottom_edge = std::min<int64_t>(wh, int64_t{quad.y} + quad.height);
+  const int64_t left_edge = std::max(0, quad.x), right_edge = std::min<int64_t>(ww, int64_t{quad.x} + quad.width);
+  const int64_t from = std::max(y0, top_edge), to = std::min(y1, bottom_edge);
+  if (to <= from || right_edge <= left_edge) return {};
+  return WindowRect{static_cast<int32_t>(left_edge), static_cast<int32_t>(from),
+                    static_cast<int32_t>(right_edge - left_edge), static_cast<int32_t>(to - from)};
 }
 
 namespace {
+
+bool same_viewport(const Viewport& a, const Viewport& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.scale_x == b.scale_x &&
+         a.scale_y == b.scale_y && a.width == b.width && a.height == b.height && a.bars == b.bars &&
+         a.smooth == b.smooth;
+}
 
 bool paused() { return (shared_flags.suspended.load(std::memory_order_acquire) & 1) != 0; }
 
@@ -52,6 +95,7 @@ void apply_window_fit(WindowBackend& backend, int32_t fw, int32_t fh) {
   if (fit.aspect_applied)
     r.applied_aspect = static_cast<float>(fit.new_width) / static_cast<float>(fit.new_height);
   r.reshape_pending = 1;
+  r.window_change_asked = true;
   backend.reshape_window(fit.new_width, fit.new_height);
   backend.post_redisplay();
 }
@@ -63,10 +107,12 @@ void apply_full_screen_request(WindowBackend& backend, int32_t request, int32_t 
   if (request == 0) {
     if (current != 0) {
       r.reshape_pending = 1;
+      r.window_change_asked = true;
       backend.reshape_window(fw, fh);
       backend.post_redisplay();
     }
   } else if (current == 0) {
+    r.window_change_asked = true;
     backend.enter_full_screen();
   }
   fs.full_screen.store(request, std::memory_order_release);
@@ -87,11 +133,19 @@ const FrameDelta* delta_from_texture(const DisplayFrame& frame) {
   return nullptr;
 }
 
+// Frame rows [top, bottom) went into the kept texture, which matched the
+// rest of the frame already.
+struct RowUpdate {
+  bool updated = false;
+  int32_t top = 0, bottom = 0;
+};
+
 // Only the rows that changed go into the texture when that is known to be
 // enough; the first frame, a new size, a frame too far ahead of the
 // texture or a texture that cannot be updated take a whole upload.
-void upload(WindowBackend& backend, const DisplayFrame& frame) {
+RowUpdate upload(WindowBackend& backend, const DisplayFrame& frame) {
   RendererState& r = renderer;
+  RowUpdate rows;
   bool updated = false;
   if (const FrameDelta* delta = delta_from_texture(frame)) {
     const int32_t top = std::clamp(delta->top, 0, frame.height);
@@ -100,6 +154,7 @@ void upload(WindowBackend& backend, const DisplayFrame& frame) {
     if (updated) {
       r.row_uploads.fetch_add(1, std::memory_order_relaxed);
       r.uploaded_rows.fetch_add(static_cast<uint64_t>(bottom - top), std::memory_order_relaxed);
+      rows = RowUpdate{true, top, bottom};
     }
   }
   r.has_texture = updated || backend.upload_frame(frame);
@@ -107,6 +162,7 @@ void upload(WindowBackend& backend, const DisplayFrame& frame) {
   r.texture_order = r.has_texture ? frame.order : 0;
   r.texture_width = frame.width;
   r.texture_height = frame.height;
+  return rows;
 }
 
 }  // namespace
@@ -134,13 +190,16 @@ void render_pass(WindowBackend& backend, FrameSource& frames) {
     return;
   }
   const int32_t fw = frame.width, fh = frame.height;
+  const bool redraw_requested = r.redraw_needed != 0;
   r.redraw_needed = 0;
 
   int32_t full_screen = full_screen_state.full_screen.load(std::memory_order_acquire);
+  bool full_screen_applied = false;
   if (full_screen == 0 && request < 0) apply_window_fit(backend, fw, fh);
   if (r.reshape_pending == 0 && request >= 0) {
     apply_full_screen_request(backend, request, fw, fh);
     full_screen = request;
+    full_screen_applied = true;
   }
 
   r.viewport = compute_viewport(fw, fh, r.window_width, r.window_height, full_screen,
@@ -149,18 +208,54 @@ void render_pass(WindowBackend& backend, FrameSource& frames) {
   r.viewport_width.store(r.viewport.width, std::memory_order_relaxed);
   r.viewport_height.store(r.viewport.height, std::memory_order_relaxed);
 
-  if (is_new || !r.has_texture) upload(backend, frame);
+  RowUpdate rows;
+  if (is_new || !r.has_texture) rows = upload(backend, frame);
+  PresentInput in;
+  in.paused = paused();
+  in.can_copy = backend.can_copy_to_front();
+  in.back_buffer_kept = r.back_buffer_kept;
+  in.rows_updated = rows.updated;
+  in.redraw_requested = redraw_requested;
+  in.pause_ended = r.swap_owed;
+  in.window_changed = full_screen_applied || r.window_change_asked;
+  in.viewport_changed = !same_viewport(r.viewport, r.presented_viewport) ||
+                        r.window_width != r.presented_width || r.window_height != r.presented_height;
+  const Present present = choose_present(in);
+  r.last_rendered_frame = target;
+  if (present == Present::rows) {
+    const WindowRect part =
+        changed_rows_rect(r.viewport, fw, fh, rows.top, rows.bottom, r.window_width, r.window_height);
+    if (part.width > 0 && part.height > 0) {
+      backend.draw_frame_part(r.viewport, fw, fh, r.window_width, r.window_height, part);
+      backend.copy_to_front(part, r.window_width, r.window_height);
+      r.row_presents.fetch_add(1, std::memory_order_relaxed);
+      r.presented_rows.fetch_add(static_cast<uint64_t>(part.height), std::memory_order_relaxed);
+    }
+    r.in_pass = false;
+    return;
+  }
   backend.draw_frame(r.viewport, fw, fh, r.window_width, r.window_height);
   r.draws.fetch_add(1, std::memory_order_relaxed);
-  r.last_rendered_frame = target;
-  if (paused()) {
-    // The picture is kept back until the pause ends.
+  if (present == Present::kept_back) {
+    // The picture is kept back until the pause ends; the back buffer no
+    // longer matches the window.
     r.swap_owed = true;
+    r.back_buffer_kept = false;
+    r.in_pass = false;
+    return;
+  }
+  if (present == Present::whole_copy) {
+    backend.copy_to_front(WindowRect{0, 0, r.window_width, r.window_height}, r.window_width, r.window_height);
+    r.back_buffer_kept = true;
   } else {
     backend.swap_buffers();
-    r.swaps.fetch_add(1, std::memory_order_relaxed);
-    r.swap_owed = false;
+    r.back_buffer_kept = false;
   }
+  r.swaps.fetch_add(1, std::memory_order_relaxed);
+  r.swap_owed = false;
+  r.presented_viewport = r.viewport;
+  r.presented_width = r.window_width;
+  r.presented_height = r.window_height;
   r.in_pass = false;
 }
 
@@ -174,6 +269,7 @@ void window_reshaped(int32_t width, int32_t height) {
   r.reshape_height.store(height, std::memory_order_relaxed);
   r.resize_event.store(1, std::memory_order_release);
   r.reshape_pending = 0;
+  r.window_change_asked = false;
   r.redraw_needed = 1;
 }
 

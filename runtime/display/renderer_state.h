@@ -28,6 +28,15 @@ struct RendererState {
   bool swap_owed = false;     // drawn while paused, not yet shown
   bool in_pass = false;
   Viewport viewport;
+  // The back buffer holds exactly what the window shows, drawn with
+  // presented_viewport into a window of the presented size: only then may
+  // a pass redraw and show just the rows that changed.
+  bool back_buffer_kept = false;
+  Viewport presented_viewport;
+  int32_t presented_width = 0, presented_height = 0;
+  // The renderer asked for a new window size or full screen and the
+  // window has not reported its size since.
+  bool window_change_asked = false;
 
   // Written by the program's statements, read by the display thread.
   std::atomic<int32_t> auto_fit{1};
@@ -42,12 +51,44 @@ struct RendererState {
   std::atomic<uint64_t> passes{0};
   std::atomic<uint64_t> uploads{0};
   std::atomic<uint64_t> draws{0};
-  std::atomic<uint64_t> swaps{0};
+  std::atomic<uint64_t> swaps{0};      // whole-window presents: swaps and whole copies
   // Uploads that sent only the changed pixel rows into the kept texture
   // (also counted in uploads), and the rows they sent.
   std::atomic<uint64_t> row_uploads{0};
   std::atomic<uint64_t> uploaded_rows{0};
+  // Passes that redrew and showed only a band of window rows (not counted
+  // in draws or swaps, which stay whole-window), and the rows they showed.
+  std::atomic<uint64_t> row_presents{0};
+  std::atomic<uint64_t> presented_rows{0};
 };
+
+// How a pass that drew puts its picture in the window.
+enum class Present {
+  kept_back,   // paused: drawn whole, shown once the pause ends
+  swap,        // drawn whole, buffers swapped; the back buffer is unknown after
+  whole_copy,  // drawn whole, all of it copied to the front; the back buffer is kept
+  rows,        // only the changed rows redrawn and copied to the front
+};
+
+// What the present decision looks at, for one pass that draws.
+struct PresentInput {
+  bool paused = false;
+  bool can_copy = false;            // the window can copy back to front without a swap
+  bool back_buffer_kept = false;
+  bool rows_updated = false;        // the texture took only changed rows in this pass
+  bool redraw_requested = false;    // reshape or exposure since the last pass
+  bool pause_ended = false;         // a picture drawn during a pause is still owed
+  bool window_changed = false;      // fit, full-screen request, or a size still on its way
+  bool viewport_changed = false;    // viewport or window size differs from the last present
+};
+Present choose_present(const PresentInput& in);
+
+// The window rectangle (top-left origin) to redraw and show when frame
+// rows [top, bottom) changed: every window pixel whose colour may come
+// from those rows, with a margin for rounding and smoothing, inside the
+// quad the whole frame covers and inside the window.
+WindowRect changed_rows_rect(const Viewport& viewport, int32_t frame_width, int32_t frame_height, int32_t top,
+                             int32_t bottom, int32_t window_width, int32_t window_height);
 
 extern RendererState renderer;
 

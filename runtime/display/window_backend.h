@@ -8,6 +8,11 @@
 #include "runtime/display/frame_slots.h"
 #include "runtime/display/viewport.h"
 
+// A rectangle of window pixels, top-left origin.
+struct WindowRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 // A frame as the renderer sees it: 0xAARRGGBB pixels, rows top to bottom.
 struct DisplayFrame {
   const uint32_t* pixels = nullptr;
@@ -53,4 +58,14 @@ class WindowBackend {
   virtual void draw_frame(const Viewport& viewport, int32_t frame_width, int32_t frame_height,
                           int32_t window_width, int32_t window_height) = 0;
   virtual void swap_buffers() = 0;
+  // Whether copy_to_front works: it shows part of the back buffer without
+  // a swap and leaves the back buffer as it was.
+  virtual bool can_copy_to_front() = 0;
+  // Draws the screen texture as draw_frame does, but only into `part` of
+  // the window (top-left origin) and without clearing: the rest of the
+  // back buffer stays as it was.
+  virtual void draw_frame_part(const Viewport& viewport, int32_t frame_width, int32_t frame_height,
+                               int32_t window_width, int32_t window_height, const WindowRect& part) = 0;
+  // Shows `part` of the back buffer (top-left origin) in the window.
+  virtual void copy_to_front(const WindowRect& part, int32_t window_width, int32_t window_height) = 0;
 };

@@ -3,7 +3,10 @@
 // window statements.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/display/display_statements.h"
@@ -127,6 +130,117 @@ TEST(TexturePadding, PowerOfTwoSidesRepeatTheLastColumnAndRow) {
   EXPECT_EQ(next_power_of_two(512), 512);
 }
 
+TEST(PresentDecision, OnlyASettledWindowWithAKeptBackBufferShowsJustTheChangedRows) {
+  // The pass that is allowed rows; each case changes one thing from it.
+  const PresentInput settled{false, true, true, true, false, false, false, false};
+  const struct {
+    const char* name;
+    std::function<void(PresentInput&)> change;
+    Present present;
+  } cases[] = {
+      {"settled, rows into the texture, back buffer kept", [](PresentInput&) {}, Present::rows},
+      {"back buffer unknown after a swap", [](PresentInput& in) { in.back_buffer_kept = false; }, Present::whole_copy},
+      {"no copy to the front", [](PresentInput& in) { in.can_copy = false; }, Present::swap},
+      {"texture uploaded whole", [](PresentInput& in) { in.rows_updated = false; }, Present::swap},
+      {"reshape or exposure", [](PresentInput& in) { in.redraw_requested = true; }, Present::swap},
+      {"pause just ended", [](PresentInput& in) { in.pause_ended = true; }, Present::swap},
+      {"window fit or full screen applied", [](PresentInput& in) { in.window_changed = true; }, Present::swap},
+      {"viewport or window size not as presented", [](PresentInput& in) { in.viewport_changed = true; },
+       Present::swap},
+      {"paused", [](PresentInput& in) { in.paused = true; }, Present::kept_back},
+      {"paused, even with nothing else in the way of rows",
+       [](PresentInput& in) {
+         in.paused = true;
+         in.can_copy = false;
+       },
+       Present::kept_back},
+      {"back buffer unknown and the window changed",
+       [](PresentInput& in) {
+         in.back_buffer_kept = false;
+         in.window_changed = true;
+       },
+       Present::swap},
+      {"back buffer unknown and no copy",
+       [](PresentInput& in) {
+         in.back_buffer_kept = false;
+         in.can_copy = false;
+       },
+       Present::swap},
+  };
+  for (const auto& c : cases) {
+    PresentInput in = settled;
+    c.change(in);
+    EXPECT_EQ(static_cast<int>(choose_present(in)), static_cast<int>(c.present)) << c.name;
+  }
+}
+
+TEST(ChangedRowsRect, ExamplesInWindowAndLetterbox) {
+  const struct {
+    const char* name;
+    int ww, wh, full_screen, resize_mode;
+    int top, bottom;
+    int x, y, width, height;
+  } cases[] = {
+      {"one to one, one text row", 640, 400, 0, 0, 32, 48, 0, 30, 640, 20},
+      {"one to one, first row cut at the top", 640, 400, 0, 0, 0, 16, 0, 0, 640, 18},
+      {"one to one, last row cut at the bottom", 640, 400, 0, 0, 384, 400, 0, 382, 640, 18},
+      {"letterboxed above and below, scale 2", 1280, 1024, 2, 0, 16, 32, 0, 141, 1280, 38},
+      {"letterboxed left and right, scale 2.7", 1920, 1080, 2, 0, 16, 32, 96, 39, 1728, 52},
+      {"stretched down to half", 320, 200, 0, 1, 32, 48, 0, 14, 320, 12},
+      {"no rows", 640, 400, 0, 0, 32, 32, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Viewport v = compute_viewport(640, 400, c.ww, c.wh, c.full_screen, c.resize_mode, false);
+    const WindowRect r = changed_rows_rect(v, 640, 400, c.top, c.bottom, c.ww, c.wh);
+    EXPECT_EQ(r.x, c.x) << c.name;
+    EXPECT_EQ(r.y, c.y) << c.name;
+    EXPECT_EQ(r.width, c.width) << c.name;
+    EXPECT_EQ(r.height, c.height) << c.name;
+  }
+}
+
+// Every window row whose colour can come from a changed frame row, with
+// the quad's texture mapping as the window draws it (nearest texel, or
+// the two texels smoothing blends), lies inside the rectangle, and the
+// rectangle stays inside the quad and the window.
+TEST(ChangedRowsRect, CoversEveryWindowRowTheChangedRowsReach) {
+  const struct {
+    int fw, fh, ww, wh, full_screen, resize_mode;
+  } views[] = {
+      {640, 400, 640, 400, 0, 0},   {640, 400, 1280, 1024, 2, 0}, {640, 400, 1920, 1080, 2, 0},
+      {640, 400, 1920, 1080, 1, 0}, {640, 400, 800, 600, 0, 1},   {640, 400, 333, 211, 0, 2},
+      {320, 200, 1280, 1024, 2, 0}, {640, 400, 800, 600, 0, 0},   {640, 350, 1366, 768, 2, 0},
+  };
+  const int bands[][2] = {{0, 16}, {16, 32}, {32, 48}, {100, 101}, {183, 217}, {0, 1}, {199, 200}, {384, 400}};
+  for (const auto& s : views) {
+    const Viewport v = compute_viewport(s.fw, s.fh, s.ww, s.wh, s.full_screen, s.resize_mode, false);
+    const DestRect q = map_to_viewport(v, 0, 0, s.fw - 1, s.fh - 1);
+    for (const auto& band : bands) {
+      const int top = band[0] * s.fh / 400, bottom = std::max(top + 1, band[1] * s.fh / 400);
+      const WindowRect r = changed_rows_rect(v, s.fw, s.fh, top, bottom, s.ww, s.wh);
+      const std::string name = std::to_string(s.ww) + "x" + std::to_string(s.wh) + " mode " +
+                               std::to_string(s.full_screen) + "/" + std::to_string(s.resize_mode) + " rows " +
+                               std::to_string(top) + "-" + std::to_string(bottom);
+      ASSERT_GT(r.height, 0) << name;
+      EXPECT_GE(r.y, std::max(0, q.y)) << name;
+      EXPECT_LE(r.y + r.height, std::min(s.wh, q.y + q.height)) << name;
+      EXPECT_EQ(r.x, std::max(0, q.x)) << name;
+      EXPECT_EQ(r.x + r.width, std::min(s.ww, q.x + q.width)) << name;
+      int reached = 0;
+      for (int py = std::max(0, q.y); py < std::min(s.wh, q.y + q.height); ++py) {
+        const double t = 0.01 + (py + 0.5 - q.y) / q.height * (s.fh - 0.02);
+        const int nearest = static_cast<int>(std::floor(t));
+        const int below = static_cast<int>(std::floor(t - 0.5));
+        const bool from_band = (nearest >= top && nearest < bottom) || (below + 1 >= top && below <= bottom - 1);
+        if (!from_band) continue;
+        ++reached;
+        EXPECT_TRUE(py >= r.y && py < r.y + r.height) << name << ": window row " << py;
+      }
+      EXPECT_GT(reached, 0) << name;
+    }
+  }
+}
+
 // A window that records what the renderer asked of it.
 class RecordingBackend : public WindowBackend {
  public:
@@ -146,9 +260,19 @@ class RecordingBackend : public WindowBackend {
                     std::to_string(v.height));
   }
   void swap_buffers() override { calls.push_back("swap"); }
+  bool can_copy_to_front() override { return copy_works; }
+  void draw_frame_part(const Viewport&, int32_t, int32_t, int32_t, int32_t, const WindowRect& part) override {
+    calls.push_back("draw part " + rect_text(part));
+  }
+  void copy_to_front(const WindowRect& part, int32_t, int32_t) override { calls.push_back("copy " + rect_text(part)); }
+  static std::string rect_text(const WindowRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  }
   std::vector<std::string> take() { return std::exchange(calls, {}); }
   std::vector<std::string> calls;
   bool rows_work = true;
+  bool copy_works = false;
 };
 
 class ScriptedFrames : public FrameSource {
@@ -306,6 +430,173 @@ TEST_F(RenderPassTest, FullScreenRequestsAreAppliedOnceTheWindowHasSettled) {
   full_screen_state.full_screen_request = 0;
   EXPECT_EQ(pass(), (Calls{"reshape 640x400", "redisplay", "draw 0,0 640x400", "swap"}));
   EXPECT_EQ(full_screen_state.full_screen.load(), 0);
+}
+
+// With copy to the front, a frame that changed only in known rows is
+// shown by redrawing just those rows, once a whole copy has made the back
+// buffer the picture on screen.
+TEST_F(RenderPassTest, ChangedRowsAreShownWithoutAWholeDrawOnceTheBackBufferIsKept) {
+  window.copy_works = true;
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 1", "draw 0,0 640x400", "swap"})) << "a whole upload is swapped";
+  frames.deltas = {{1, 32, 48}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 2 32-48", "draw 0,0 640x400", "copy 0,0 640x400"}));
+  frames.deltas = {{2, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 3 16-32", "draw part 0,14 640x20", "copy 0,14 640x20"}));
+  frames.deltas = {{3, 0, 0}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 4 0-0"})) << "the same picture again: nothing to show";
+  EXPECT_EQ(pass(), Calls{});
+  EXPECT_EQ(renderer.draws.load(), 2u);
+  EXPECT_EQ(renderer.swaps.load(), 2u);
+  EXPECT_EQ(renderer.row_presents.load(), 1u);
+  EXPECT_EQ(renderer.presented_rows.load(), 20u);
+}
+
+// Whatever puts the window, its viewport or the whole picture in doubt
+// is drawn whole and swapped; after a swap one whole copy comes before
+// rows are shown on their own again.
+TEST_F(RenderPassTest, AnythingInDoubtIsDrawnWholeAndSwapped) {
+  window.copy_works = true;
+  frames.produce();
+  pass();
+  bool texture_frame_unknown = false;
+  // A frame that differs from the one before in rows [top, bottom); R in
+  // the wanted calls stands for its number.
+  auto row_pass = [&](int32_t top, int32_t bottom, std::vector<std::string> want) {
+    frames.deltas = {{texture_frame_unknown ? -5 : frames.order, top, bottom}};
+    frames.produce();
+    for (auto& call : want)
+      if (auto at = call.find(" R"); at != std::string::npos) call.replace(at + 1, 1, std::to_string(frames.order));
+    return std::make_pair(pass(), want);
+  };
+  {
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 640x400", "copy 0,0 640x400"});
+    EXPECT_EQ(got, want);
+  }
+  const struct {
+    const char* name;
+    std::function<void()> before;
+    std::vector<std::string> want;  // for a frame changed in rows 32-48
+    std::function<void()> after;
+  } cases[] = {
+      {"no copy to the front", [&] { window.copy_works = false; }, {"rows R 32-48", "draw 0,0 640x400", "swap"},
+       [&] { window.copy_works = true; }},
+      {"reshape or exposure", [&] { window_reshaped(640, 400); }, {"rows R 32-48", "draw 0,0 640x400", "swap"},
+       [] {}},
+      {"the texture's frame not among the deltas", [&] { texture_frame_unknown = true; },
+       {"upload R", "draw 0,0 640x400", "swap"}, [&] { texture_frame_unknown = false; }},
+      {"a texture that cannot be updated", [&] { window.rows_work = false; },
+       {"rows R 32-48", "upload R", "draw 0,0 640x400", "swap"}, [&] { window.rows_work = true; }},
+      {"a window size asked for and not yet reported", [&] { renderer.window_change_asked = true; },
+       {"rows R 32-48", "draw 0,0 640x400", "swap"}, [&] { window_reshaped(640, 400); }},
+  };
+  for (const auto& c : cases) {
+    c.before();
+    {
+      const auto [got, want] = row_pass(32, 48, c.want);
+      EXPECT_EQ(got, want) << c.name;
+    }
+    c.after();
+    if (renderer.redraw_needed) {
+      EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"})) << c.name;
+    }
+    {
+      const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 640x400", "copy 0,0 640x400"});
+      EXPECT_EQ(got, want) << "one whole copy after " << c.name;
+    }
+    {
+      const auto [got, want] = row_pass(64, 80, {"rows R 64-80", "draw part 0,62 640x20", "copy 0,62 640x20"});
+      EXPECT_EQ(got, want) << "rows on their own again after " << c.name;
+    }
+  }
+
+  // A pause: drawn whole and kept back, then swapped once it ends.
+  shared_flags.suspended = 1;
+  {
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 640x400"});
+    EXPECT_EQ(got, want);
+  }
+  shared_flags.suspended = 0;
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  {
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 640x400", "copy 0,0 640x400"});
+    EXPECT_EQ(got, want);
+  }
+  {
+    const auto [got, want] = row_pass(64, 80, {"rows R 64-80", "draw part 0,62 640x20", "copy 0,62 640x20"});
+    EXPECT_EQ(got, want);
+  }
+
+  // A new viewport in a window of the same size: the player may resize,
+  // and stretching is switched on.
+  renderer.auto_fit = 0;
+  window_reshaped(800, 500);
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  {
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 640x400", "copy 0,0 800x500"});
+    EXPECT_EQ(got, want);
+  }
+  {
+    const auto [got, want] = row_pass(64, 80, {"rows R 64-80", "draw part 0,62 640x20", "copy 0,62 640x20"});
+    EXPECT_EQ(got, want);
+  }
+  renderer.resize_mode = 1;
+  {
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 800x500", "swap"});
+    EXPECT_EQ(got, want);
+  }
+  {
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw 0,0 800x500", "copy 0,0 800x500"});
+    EXPECT_EQ(got, want);
+  }
+  {
+    // Scaled by 1.25: rows 32-48 cover window rows 40-60.
+    const auto [got, want] = row_pass(32, 48, {"rows R 32-48", "draw part 0,37 800x26", "copy 0,37 800x26"});
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST_F(RenderPassTest, RowsAreShownInsideTheLetterboxAndTheWholeWindowAfterEachModeChange) {
+  window.copy_works = true;
+  frames.produce();
+  pass();
+  full_screen_state.full_screen_request = 2;
+  EXPECT_EQ(pass(), (Calls{"full screen", "draw 0,0 640x400", "swap"}));
+  frames.deltas = {{1, 32, 48}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 2 32-48", "draw 0,0 640x400", "swap"})) << "full-screen size not reported yet";
+  window_reshaped(1280, 1024);
+  EXPECT_EQ(pass(), (Calls{"draw 0,112 1280x800", "swap"}));
+  frames.deltas = {{2, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 3 16-32", "draw 0,112 1280x800", "copy 0,0 1280x1024"}));
+  frames.deltas = {{3, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 4 16-32", "draw part 0,141 1280x38", "copy 0,141 1280x38"}));
+  // Mode 1 from mode 2: the same window, another viewport.
+  full_screen_state.full_screen_request = 1;
+  frames.deltas = {{4, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 5 16-32", "draw 0,0 1280x1024", "swap"}));
+  full_screen_state.full_screen_request = 0;
+  frames.deltas = {{5, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"reshape 640x400", "redisplay", "rows 6 16-32", "draw 0,0 640x400", "swap"}));
+  frames.deltas = {{6, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"reshape 640x400", "redisplay", "rows 7 16-32", "draw 0,0 640x400", "swap"}))
+      << "window size not reported yet";
+  window_reshaped(640, 400);
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  frames.deltas = {{7, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 8 16-32", "draw 0,0 640x400", "copy 0,0 640x400"}));
+  frames.deltas = {{8, 16, 32}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 9 16-32", "draw part 0,14 640x20", "copy 0,14 640x20"}));
 }
 
 TEST_F(RenderPassTest, DisplayRateIsClampedAndSetsTheTimer) {

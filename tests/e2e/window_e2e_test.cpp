@@ -134,6 +134,10 @@ TEST_F(WindowTest, AfterManyOneCellChangesTheWindowStillShowsThePagePixelForPixe
   EXPECT_GE(changed.row_uploads - settled.row_uploads, 1u);
   EXPECT_EQ(changed.uploads - settled.uploads, changed.row_uploads - settled.row_uploads);
   EXPECT_GE(changed.rows - settled.rows, 16u);
+  // ... and was shown by redrawing only those rows: nothing drawn or
+  // swapped whole, yet the picture below is exact.
+  EXPECT_EQ(changed.draws - settled.draws, 0u);
+  EXPECT_EQ(changed.swaps - settled.swaps, 0u);
 
   std::vector<uint32_t> expected = expected_text_frame();
   put_text(expected, 1, 33, "7", 15, 0);
@@ -141,6 +145,133 @@ TEST_F(WindowTest, AfterManyOneCellChangesTheWindowStillShowsThePagePixelForPixe
   ASSERT_EQ(shot.width, 1280);
   const Difference d = compare_scaled(shot, expected, 0, 0, 640, 400);
   EXPECT_EQ(d.count, 0) << d.first;
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
+  EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
+}
+
+// The counts of every CLOCK report so far.
+struct ClockCounts {
+  unsigned long long passes, uploads, draws, swaps, row_uploads, rows;
+};
+std::vector<ClockCounts> clock_reports(const std::string& output) {
+  std::vector<ClockCounts> reports;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    ClockCounts c{};
+    if (std::sscanf(line.c_str(), "CLOCK passes=%llu uploads=%llu draws=%llu swaps=%llu row_uploads=%llu rows=%llu",
+                    &c.passes, &c.uploads, &c.draws, &c.swaps, &c.row_uploads, &c.rows) == 6)
+      reports.push_back(c);
+  }
+  return reports;
+}
+
+// While the clock cell keeps changing, only its rows are redrawn and shown;
+// in full screen with letterbox bars and back in the window, a screenshot
+// taken at any moment (the program held still) is the page with some
+// digit in the clock cell, pixel for pixel, and the bars are black.
+TEST_F(WindowTest, RowsShownOnTheirOwnLeaveTheLetterboxedAndTheWindowedPictureExact) {
+  WindowedHarness harness(server.display(), "window_clock");
+  ASSERT_TRUE(harness.wait_for_line("SHOWN", start_limit)) << harness.errors();
+  WindowInfo window = find_window(server.display(), "Untitled", 5);
+  ASSERT_NE(window.id, 0u);
+  std::vector<std::vector<uint32_t>> pages;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const char text[2] = {digit, 0};
+    pages.push_back(expected_text_frame());
+    put_text(pages.back(), 1, 33, text, 15, 0);
+  }
+  // The screen with the program stopped: what the last present left.
+  auto still_shot = [&] {
+    kill(harness.pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Screenshot shot = capture_root(server.display());
+    kill(harness.pid(), SIGCONT);
+    return shot;
+  };
+  // How the shot differs from the closest page, and from black bars;
+  // the digit of that page.
+  int digit = -1;
+  auto check = [&](const Screenshot& shot, int left, int top, int width, int height, bool bars) {
+    Difference best;
+    best.count = -1;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const Difference d = compare_scaled(shot, pages[i], left, top, width, height);
+      if (best.count < 0 || d.count < best.count) {
+        best = d;
+        digit = static_cast<int>(i);
+      }
+    }
+    if (bars) {
+      long bar_pixels = 0;
+      for (int y = 0; y < shot.height; ++y)
+        if (y < top || y >= top + height)
+          for (int x = 0; x < shot.width; ++x) bar_pixels += shot.at(x, y) != 0;
+      if (bar_pixels) {
+        best.count += bar_pixels;
+        best.first += " bars " + std::to_string(bar_pixels);
+      }
+    }
+    return best;
+  };
+  auto wait_for_size = [&](int w, int h) {
+    for (int i = 0; i < 100; ++i) {
+      window = window_geometry(server.display(), window.id);
+      if (window.width == w && window.height == h) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  auto wait_for_reports = [&](size_t count) {
+    for (int i = 0; i < 300 && clock_reports(harness.output()).size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return clock_reports(harness.output());
+  };
+
+  // Full screen, aspect kept: alt+Enter three times (stretched, smoothed,
+  // aspect kept); the frame is scaled by 2 between bars of 112 rows.
+  ASSERT_EQ(xdotool(server.display(), {"mousemove", "100", "100"}), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  ASSERT_TRUE(wait_for_size(1280, 1024)) << window.width << "x" << window.height;
+  Difference d;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    d = check(still_shot(), 0, 112, 1280, 800, true);
+    if (d.count == 0) break;
+  }
+  ASSERT_EQ(d.count, 0) << "letterboxed picture never appeared: " << d.first;
+
+  // Two reports a full period apart, both in the letterbox: the clock
+  // went on changing, and not one pass drew or swapped the whole window.
+  const size_t seen = clock_reports(harness.output()).size();
+  const std::vector<ClockCounts> reports = wait_for_reports(seen + 2);
+  ASSERT_GE(reports.size(), seen + 2) << harness.output();
+  const ClockCounts& a = reports[seen];
+  const ClockCounts& b = reports[seen + 1];
+  EXPECT_GE(b.row_uploads - a.row_uploads, 60u);
+  EXPECT_EQ(b.draws - a.draws, 0u);
+  EXPECT_EQ(b.swaps - a.swaps, 0u);
+  // The shots a few clock steps apart must not all show one digit: a
+  // window that stopped showing the rows would pass the comparison.
+  std::vector<int> digits;
+  for (int shot = 0; shot < 3; ++shot) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * (shot + 1)));
+    d = check(still_shot(), 0, 112, 1280, 800, true);
+    EXPECT_EQ(d.count, 0) << "letterbox, shot " << shot << ": " << d.first;
+    digits.push_back(digit);
+  }
+  EXPECT_FALSE(digits[0] == digits[1] && digits[1] == digits[2]) << "the clock cell stood still at " << digits[0];
+
+  // Back to the window (smoothed, then windowed), and on changing there.
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  ASSERT_TRUE(wait_for_size(640, 400)) << window.width << "x" << window.height;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int shot = 0; shot < 3; ++shot) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * shot));
+    d = check(still_shot(), 0, 0, 640, 400, false);
+    EXPECT_EQ(d.count, 0) << "window, shot " << shot << ": " << d.first;
+  }
 
   ASSERT_TRUE(send_close_request(server.display(), window.id));
   EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
