@@ -50,6 +50,7 @@ struct Shared {
   std::atomic<bool> running{false};       // the front end drives the terminal
   std::atomic<bool> start_failed{false};  // it never will
   std::atomic<bool> exit_pending{false};  // the process is ending: give the terminal back
+  std::atomic<bool> restoring{false};     // the terminal is being given back; the game no longer draws
   std::atomic<bool> restored{false};      // the terminal is as it was before the game
   std::atomic<int> interrupts{0};         // SIGINT from outside: Break
   std::atomic<int> terminations{0};       // SIGTERM and SIGHUP
@@ -74,11 +75,13 @@ void wake_main_thread() {
 
 // Async-signal-safe: only write and tcsetattr.
 void emergency_restore() {
-  if (!shared.running.load() || shared.restored.exchange(true)) return;
+  if (!shared.running.load() || shared.restored.load()) return;
+  shared.restoring.store(true);
   if (shared.reset_length > 0) {
     [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, shared.reset_bytes, shared.reset_length);
   }
   if (shared.have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &shared.saved_modes);
+  shared.restored.store(true);
 }
 
 void on_interrupt_signal(int) {
@@ -183,10 +186,13 @@ void remember_reset_bytes() {
 }
 
 // The orderly way out: the library puts the terminal back itself.
+// `restored` is set only once it is done: the process may end the moment
+// an exit observer sees it.
 void restore_terminal() {
-  if (shared.restored.exchange(true)) return;
+  if (shared.restoring.exchange(true)) return;
   endwin();
   std::fflush(stdout);
+  shared.restored.store(true);
 }
 
 [[noreturn]] void give_up_terminal_and_wait() {
@@ -456,7 +462,7 @@ class TerminalBoxes : public MessageBoxBackend {
     while (shared.installed.load() && !shared.running.load() && !shared.start_failed.load() &&
            clock_ms() < start_deadline)
       sleep_ms(5);
-    if (!shared.running.load() || shared.restored.load() || shared.exit_pending.load())
+    if (!shared.running.load() || shared.restoring.load() || shared.exit_pending.load())
       return plain_.show(text, caption, style);
     if (pthread_equal(pthread_self(), shared.main_thread)) return run_box(text, caption, style);
 
@@ -466,7 +472,7 @@ class TerminalBoxes : public MessageBoxBackend {
     for (;;) {
       const int answer = request.answer.load();
       if (answer >= 0) return answer;
-      if (shared.exit_pending.load() || shared.restored.load()) {
+      if (shared.exit_pending.load() || shared.restoring.load()) {
         BoxRequest* expected = &request;
         // Not taken yet: withdraw it. Taken: the box ends on exit_pending.
         if (shared.box_request.compare_exchange_strong(expected, nullptr)) return box_failed;

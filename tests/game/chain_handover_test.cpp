@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -28,10 +29,14 @@ class ChainHandover : public ::testing::Test {
     char templ[] = "/tmp/gf_chain_XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     target_dir_ = templ;
+    // The tests run as parallel processes beside one executable: each gets
+    // a hand-over file name of its own.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    name_ = "chain" + std::to_string(100 + std::hash<std::string>{}(test) % 900) + ".tmp";
   }
   void TearDown() override {
     change_directory(start_dir_);
-    std::remove(file_path("chain001.tmp").c_str());
+    std::remove(file_path(name_).c_str());
     rmdir(target_dir_.c_str());
     shared_flags.pending_error.store(0);
     shared_flags.event_flag.store(0);
@@ -57,19 +62,20 @@ class ChainHandover : public ::testing::Test {
   }
   bool exists(const std::string& name) const { return std::ifstream(file_path(name)).good(); }
 
+  std::string suffix() const { return std::string(chain_tag) + name_; }
+
   std::string start_dir_, folder_, target_dir_;
+  std::string name_;  // chainNNN.tmp
 };
 
-const std::string suffix = std::string(chain_tag) + "chain001.tmp";
-
 TEST_F(ChainHandover, RestoresScreenMovesToTheDirectoryAndShortensTheCommand) {
-  write_file("chain001.tmp", chain_handover_file_bytes(target_dir_, screen_with_mark()));
-  command_line.command = "x " + suffix;
+  write_file(name_, chain_handover_file_bytes(target_dir_, screen_with_mark()));
+  command_line.command = "x " + suffix();
   rt_chain_handover();
   EXPECT_EQ(shared_flags.pending_error.load(), 0);
   EXPECT_EQ(command_line.command, "x");
   EXPECT_EQ(current_directory(), target_dir_);
-  EXPECT_FALSE(exists("chain001.tmp"));
+  EXPECT_FALSE(exists(name_));
   EXPECT_EQ(low_memory.bytes[mem::text_pages], 'Z');
   EXPECT_EQ(low_memory.bytes[mem::text_pages + 1], 0x1E);
   EXPECT_EQ(rt_csrlin(), 5);
@@ -77,8 +83,8 @@ TEST_F(ChainHandover, RestoresScreenMovesToTheDirectoryAndShortensTheCommand) {
 }
 
 TEST_F(ChainHandover, TheSuffixAloneLeavesAnEmptyCommand) {
-  write_file("chain001.tmp", chain_handover_file_bytes(target_dir_, screen_with_mark()));
-  command_line.command = suffix;
+  write_file(name_, chain_handover_file_bytes(target_dir_, screen_with_mark()));
+  command_line.command = suffix();
   rt_chain_handover();
   EXPECT_EQ(shared_flags.pending_error.load(), 0);
   EXPECT_EQ(command_line.command, "");
@@ -86,7 +92,7 @@ TEST_F(ChainHandover, TheSuffixAloneLeavesAnEmptyCommand) {
 
 TEST_F(ChainHandover, OrdinaryCommandLinesAreLeftAlone) {
   for (const std::string& command :
-       {std::string(""), std::string(27, 'a') + ".tmp" /* 31 characters */, "x " + suffix.substr(1) + "p",
+       {std::string(""), std::string(27, 'a') + ".tmp" /* 31 characters */, "x " + suffix().substr(1) + "p",
         std::string("y (unique-tag:=/@*$+-)chainXYZ.txt"), std::string("z (unique-tag:=/@*$+-)CHAIN001.tmp")}) {
     command_line.command = command;
     rt_chain_handover();
@@ -117,17 +123,17 @@ TEST_F(ChainHandover, BadNamesAndBadFilesAreErrors) {
       {"parent directory", "chain..x.tmp", true, good, 64},
       {"path separator", "chain/ab.tmp", false, good, 64},
       {"backslash", "chain\\ab.tmp", true, good, 64},
-      {"missing file", "chain001.tmp", false, "", 53},
-      {"cut short", "chain001.tmp", true, good.substr(0, good.size() / 2), 62},
-      {"empty file", "chain001.tmp", true, std::string(), 62},
-      {"only the first integer", "chain001.tmp", true, good.substr(0, 4), 62},
-      {"no closing integer", "chain001.tmp", true, good.substr(0, good.size() - 4), 62},
-      {"another screen", "chain001.tmp", true, chain_handover_file_bytes(target_dir_, narrow), 5},
-      {"absurd path length", "chain001.tmp", true, huge_path, 5},
+      {"missing file", name_, false, "", 53},
+      {"cut short", name_, true, good.substr(0, good.size() / 2), 62},
+      {"empty file", name_, true, std::string(), 62},
+      {"only the first integer", name_, true, good.substr(0, 4), 62},
+      {"no closing integer", name_, true, good.substr(0, good.size() - 4), 62},
+      {"another screen", name_, true, chain_handover_file_bytes(target_dir_, narrow), 5},
+      {"absurd path length", name_, true, huge_path, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove(file_path("chain001.tmp").c_str());
+    std::remove(file_path(name_).c_str());
     if (c.file) write_file(c.name, c.bytes);
     const std::string command = "x " + std::string(chain_tag) + c.name;
     command_line.command = command;
