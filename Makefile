@@ -9,7 +9,7 @@ endif
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench clean fonts
+.PHONY: all deps configure build play test bench clean fonts fuzz
 
 all: build
 
@@ -33,6 +33,11 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# libFuzzer targets (clang), each run FUZZ_SECONDS on a copy of its corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash scripts/run-fuzzers $(FUZZ_SECONDS)
+
 # Regenerates runtime/display/font_data.cpp from the PC ROM font pack.
 # Only this rule needs FreeType and fonts-pc; a normal build does not.
 fonts: deps
@@ -42,4 +47,4 @@ fonts: deps
 	@build-fontgen/fontgen /usr/share/fonts/pc/Px_IBM_VGA8.ttf /usr/share/fonts/pc/Px_IBM_CGA.ttf runtime/display/font_data.cpp
 
 clean:
-	rm -rf build build-thread build-address build-bench build-fontgen
+	rm -rf build build-thread build-address build-bench build-fontgen build-fuzz
