@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "tests/support/keyboard_reset.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/inkey.h"
 #include "runtime/keyboard/key_buffer.h"
@@ -74,18 +75,6 @@ bool modifier_or_lock(int32_t code) {
   }
 }
 
-void reset() {
-  keyboard_clear_for_tests();
-  fuzz::clear_errors();
-  shared_flags.stop_requested = 0;
-  shared_flags.suspended = 0;
-  timing.wake_flag = 0;
-  full_screen_state.full_screen = 0;
-  full_screen_state.full_screen_request = -1;
-  full_screen_state.full_screen_smooth = 0;
-  full_screen_state.force_new_frame = 0;
-  inkey_reset_polling();
-}
 
 void check_buffer() {
   const uint8_t head = peek_shared(mem::key_buffer_head), tail = peek_shared(mem::key_buffer_tail);
@@ -107,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   fuzz::Input in(data, size);
-  reset();
+  reset_keyboard();
   Flags expected = flags_for(keys_down());
   FUZZ_CHECK(flag_bytes() == expected, "flags wrong after a reset");
 
@@ -162,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(now == expected, "flags %02x %02x %02x, expected %02x %02x %02x after code %d", now.f1, now.f2, now.f3,
                expected.f1, expected.f2, expected.f3, code);
   }
-  reset();
+  reset_keyboard();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "tests/support/string_model.h"
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/string_storage.h"
 
@@ -24,57 +25,6 @@ struct Value {
   std::string model;
 };
 
-std::string model_mid(const std::string& s, int64_t start, int64_t n, bool n_given) {
-  const int64_t len = static_cast<int64_t>(s.size());
-  const int64_t first = std::max<int64_t>(start, 1);
-  const int64_t end = n_given ? std::min(start + n, len + 1) : len + 1;
-  if (first > len || end <= first) return "";
-  return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(end - first));
-}
-
-int32_t model_instr(int64_t start, const std::string& s, const std::string& sub) {
-  if (s.empty() || (start <= 0 && sub.empty())) return 0;
-  start = std::max<int64_t>(start, 1);
-  if (start > static_cast<int64_t>(s.size())) return 0;
-  const size_t at = s.find(sub, static_cast<size_t>(start - 1));
-  return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
-}
-
-void model_mid_assign(std::string& target, int64_t start, int64_t n, const std::string& src, bool n_given) {
-  const int64_t count = n_given ? std::min<int64_t>(n, static_cast<int64_t>(src.size()))
-                                : static_cast<int64_t>(src.size());
-  const std::string from = src;  // src may be target itself
-  for (int64_t i = 0; i < count; i++) {
-    const int64_t position = start + i;
-    if (position >= 1 && position <= static_cast<int64_t>(target.size()))
-      target[static_cast<size_t>(position - 1)] = from[static_cast<size_t>(i)];
-  }
-}
-
-std::string model_case(std::string s, bool upper) {
-  for (char& c : s) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string model_ltrim(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  return first == std::string::npos ? "" : s.substr(first);
-}
-
-std::string model_rtrim(const std::string& s) {
-  const size_t last = s.find_last_not_of(' ');
-  return last == std::string::npos ? "" : s.substr(0, last + 1);
-}
-
-int model_order(const std::string& a, const std::string& b) {
-  auto byte_less = [](char x, char y) { return uint8_t(x) < uint8_t(y); };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byte_less)) return -1;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byte_less)) return 1;
-  return 0;
-}
 
 class Run {
  public:
@@ -100,7 +50,7 @@ class Run {
         const int32_t start = count(), n = count();
         const bool n_given = in_.pick(2) == 0;
         rt_mid_assign(target.s, start, n, e.s, n_given);
-        model_mid_assign(target.model, start, n, e.model, n_given);
+        string_model::mid_assign(target.model, start, n, e.model, n_given);
         break;
       }
       case 3: {
@@ -121,7 +71,7 @@ class Run {
         const int32_t start = count();
         const bool start_given = in_.pick(2) == 0;
         FUZZ_CHECK(rt_instr(start, target.s, e.s, start_given) ==
-                       model_instr(start_given ? start : 1, target.model, e.model),
+                       string_model::instr(start_given ? start : 1, target.model, e.model),
                    "INSTR differs from the model");
         break;
       }
@@ -130,7 +80,7 @@ class Run {
         if (!e.model.empty()) FUZZ_CHECK(rt_asc(e.s) == uint8_t(e.model[0]), "ASC differs");
         break;
       default: {
-        const int order = model_order(target.model, e.model);
+        const int order = string_model::order(target.model, e.model);
         FUZZ_CHECK(rt_string_less(target.s, e.s) == (order < 0 ? -1 : 0), "< differs");
         FUZZ_CHECK(rt_string_equal(target.s, e.s) == (order == 0 ? -1 : 0), "= differs");
         FUZZ_CHECK(rt_string_greater_equal(target.s, e.s) == (order >= 0 ? -1 : 0), ">= differs");
@@ -183,10 +133,10 @@ class Run {
         if (a.model.size() + b.model.size() > longest_model) return a;
         return {rt_concat(a.s, b.s), a.model + b.model};
       }
-      case 1: return {rt_ucase(a.s), model_case(a.model, true)};
-      case 2: return {rt_lcase(a.s), model_case(a.model, false)};
-      case 3: return {rt_ltrim(a.s), model_ltrim(a.model)};
-      case 4: return {rt_rtrim(a.s), model_rtrim(a.model)};
+      case 1: return {rt_ucase(a.s), string_model::change_case(a.model, true)};
+      case 2: return {rt_lcase(a.s), string_model::change_case(a.model, false)};
+      case 3: return {rt_ltrim(a.s), string_model::ltrim(a.model)};
+      case 4: return {rt_rtrim(a.s), string_model::rtrim(a.model)};
       case 5: {
         const int32_t n = count();
         const auto keep = static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(a.model.size())));
@@ -204,7 +154,7 @@ class Run {
       default: {
         const int32_t start = count(), n = count();
         const bool n_given = in_.pick(2) == 0;
-        return {rt_mid(a.s, start, n, n_given), model_mid(a.model, start, n, n_given)};
+        return {rt_mid(a.s, start, n, n_given), string_model::mid(a.model, start, n, n_given)};
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
+#include "support/keyboard_reset.h"
 
 namespace keyboard_tests {
 
@@ -25,19 +26,6 @@ struct Pair {
 
 inline void PrintTo(const Pair& p, std::ostream* os) { *os << "(" << p.character << ", " << p.scan << ")"; }
 
-inline void reset_keyboard() {
-  keyboard_clear_for_tests();
-  shared_flags.pending_error = 0;
-  shared_flags.event_flag = 0;
-  shared_flags.stop_requested = 0;
-  shared_flags.suspended = 0;
-  timing.wake_flag = 0;
-  full_screen_state.full_screen = 0;
-  full_screen_state.full_screen_request = -1;
-  full_screen_state.full_screen_smooth = 0;
-  full_screen_state.force_new_frame = 0;
-  inkey_reset_polling();
-}
 
 // Everything waiting in the BIOS key buffer, oldest first; empties it.
 inline std::vector<Pair> take_buffer() {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "string_function_fixture.h"
+#include "support/string_model.h"
 
 namespace string_function_tests {
 namespace {
@@ -15,61 +16,6 @@ struct Value {
   std::string model;
 };
 
-// Model versions of the functions, written from their BASIC meaning.
-std::string model_mid(const std::string& s, int64_t start, int64_t n, bool n_given) {
-  int64_t len = static_cast<int64_t>(s.size());
-  int64_t first = std::max<int64_t>(start, 1);
-  int64_t end = n_given ? std::min(start + n, len + 1) : len + 1;  // one past the last position
-  if (first > len || end <= first) return "";
-  return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(end - first));
-}
-
-int32_t model_instr(int64_t start, const std::string& s, const std::string& sub) {
-  if (s.empty() || (start <= 0 && sub.empty())) return 0;
-  start = std::max<int64_t>(start, 1);
-  if (start > static_cast<int64_t>(s.size())) return 0;
-  size_t at = s.find(sub, static_cast<size_t>(start - 1));
-  return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
-}
-
-void model_mid_assign(std::string& target, int64_t start, int64_t n, const std::string& src,
-                      bool n_given) {
-  // Walk the positions MID$(target, start, n) names, paired with src's bytes.
-  int64_t count = n_given ? std::min<int64_t>(n, static_cast<int64_t>(src.size()))
-                          : static_cast<int64_t>(src.size());
-  std::string from = src;  // src may be target itself
-  for (int64_t i = 0; i < count; i++) {
-    int64_t position = start + i;
-    if (position >= 1 && position <= static_cast<int64_t>(target.size()))
-      target[static_cast<size_t>(position - 1)] = from[static_cast<size_t>(i)];
-  }
-}
-
-std::string model_case(std::string s, bool upper) {
-  for (char& c : s) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string model_ltrim(const std::string& s) {
-  size_t first = s.find_first_not_of(' ');
-  return first == std::string::npos ? "" : s.substr(first);
-}
-
-std::string model_rtrim(const std::string& s) {
-  size_t last = s.find_last_not_of(' ');
-  return last == std::string::npos ? "" : s.substr(0, last + 1);
-}
-
-int model_order(const std::string& a, const std::string& b) {
-  // char may be signed; BASIC compares bytes.
-  auto byte_less = [](char x, char y) { return uint8_t(x) < uint8_t(y); };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byte_less)) return -1;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byte_less)) return 1;
-  return 0;
-}
 
 class ModelRun : public StringFixture {
  protected:
@@ -126,10 +72,10 @@ class ModelRun : public StringFixture {
         Value b = expression(depth - 1);
         return {rt_concat(a.s, b.s), a.model + b.model};
       }
-      case 1: return {rt_ucase(a.s), model_case(a.model, true)};
-      case 2: return {rt_lcase(a.s), model_case(a.model, false)};
-      case 3: return {rt_ltrim(a.s), model_ltrim(a.model)};
-      case 4: return {rt_rtrim(a.s), model_rtrim(a.model)};
+      case 1: return {rt_ucase(a.s), string_model::change_case(a.model, true)};
+      case 2: return {rt_lcase(a.s), string_model::change_case(a.model, false)};
+      case 3: return {rt_ltrim(a.s), string_model::ltrim(a.model)};
+      case 4: return {rt_rtrim(a.s), string_model::rtrim(a.model)};
       case 5: {
         int32_t n = count_arg();
         size_t keep = static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(a.model.size())));
@@ -143,7 +89,7 @@ class ModelRun : public StringFixture {
       default: {
         int32_t start = count_arg(), n = count_arg();
         bool n_given = pick(2) == 0;
-        return {rt_mid(a.s, start, n, n_given), model_mid(a.model, start, n, n_given)};
+        return {rt_mid(a.s, start, n, n_given), string_model::mid(a.model, start, n, n_given)};
       }
     }
   }
@@ -162,7 +108,7 @@ class ModelRun : public StringFixture {
         int32_t start = count_arg(), n = count_arg();
         bool n_given = pick(2) == 0;
         rt_mid_assign(target.s, start, n, e.s, n_given);
-        model_mid_assign(target.model, start, n, e.model, n_given);
+        string_model::mid_assign(target.model, start, n, e.model, n_given);
         break;
       }
       case 3: {
@@ -175,11 +121,11 @@ class ModelRun : public StringFixture {
         int32_t start = count_arg();
         bool start_given = pick(2) == 0;
         ASSERT_EQ(rt_instr(start, target.s, e.s, start_given),
-                  model_instr(start_given ? start : 1, target.model, e.model));
+                  string_model::instr(start_given ? start : 1, target.model, e.model));
         break;
       }
       default: {
-        int order = model_order(target.model, e.model);
+        int order = string_model::order(target.model, e.model);
         ASSERT_EQ(rt_string_less(target.s, e.s), order < 0 ? -1 : 0);
         ASSERT_EQ(rt_string_equal(target.s, e.s), order == 0 ? -1 : 0);
         break;
