@@ -1,5 +1,7 @@
 #include "runtime/keyboard/key_intake.h"
 
+#include <mutex>
+
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/key_codes.h"
@@ -154,6 +156,7 @@ void route_key_up(int32_t code) {
 }  // namespace
 
 void key_down(int32_t code) {
+  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
   if (code == 0) code = key::nul_character;
   // Only Insert and Scroll Lock care whether this is an auto-repeat.
   const bool was_down = (code == key::insert || code == key::scroll_lock_key) && key_is_down(code);
@@ -166,6 +169,7 @@ void key_down(int32_t code) {
 }
 
 void key_up(int32_t code) {
+  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
   if (code == 0) code = key::nul_character;
   keys_down_remove(code);
   key_event_push(-static_cast<int64_t>(code));

@@ -35,7 +35,12 @@ struct OnKeyEntry {
 };
 
 struct KeyboardState {
-  std::mutex keys_down_mutex;      // the list is changed by two intake threads
+  // Keys arrive on more than one thread (the window's callbacks, the X11
+  // watcher, the control thread's lock-key sync, the terminal). The queues
+  // and the key buffer have one reader but must also have one writer at a
+  // time, or two keys pushed together take the same slot and one is lost.
+  std::mutex intake_mutex;
+  std::mutex keys_down_mutex;      // also read by the program thread
   std::vector<int32_t> keys_down_list;
   KeyEventQueue key_event_queue;
   ScanCodeQueue scan_code_queue;

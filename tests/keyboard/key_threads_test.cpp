@@ -72,5 +72,64 @@ TEST_F(KeyThreadsTest, IntakeAndReaderOnTwoThreads) {
   rt_temp_cleanup(base, 0);
 }
 
+// Two intake threads flood 100,000 keys with nobody reading, as the window
+// and the X11 watcher can deliver at the same moment. Each queue keeps what
+// it is meant to keep (the newest 8191 events, the first 15 keys, the newest
+// 256 scan codes) and within that every thread's keys are whole and in
+// order: two pushes taking one slot would show as a missing press or release.
+TEST_F(KeyThreadsTest, FloodFromTwoIntakeThreadsKeepsWhatEachQueueShouldInOrder) {
+  constexpr int per_thread = 50000;
+  auto flood = [](char first, int span) {
+    for (int i = 0; i < per_thread; ++i) {
+      key_down(first + i % span);
+      key_up(first + i % span);
+    }
+  };
+  std::thread letters(flood, 'a', 26), digits(flood, '0', 10);
+  letters.join();
+  digits.join();
+
+  const std::vector<int32_t> events = take_events();
+  ASSERT_EQ(events.size(), KeyEventQueue::slots - 1);
+  // Within one thread's events: a press, then its release, then the next key.
+  auto check_order = [&](char first, int span) {
+    int32_t last = 0;
+    size_t seen = 0;
+    for (int32_t v : events) {
+      const int32_t code = v < 0 ? -v : v;
+      if (code < first || code >= first + span) continue;
+      if (last != 0) {
+        const int32_t expected = last > 0 ? -last : first + (-last - first + 1) % span;
+        ASSERT_EQ(v, expected) << "after " << last << " at " << seen;
+      }
+      last = v;
+      ++seen;
+    }
+  };
+  check_order('a', 26);
+  check_order('0', 10);
+
+  // The key buffer took the first 15 keys that came and dropped the rest.
+  const std::vector<Pair> kept = take_buffer();
+  ASSERT_EQ(kept.size(), static_cast<size_t>(key_buffer_capacity));
+  int next_letter = 'a', next_digit = '0';
+  for (const Pair& p : kept) {
+    if (p.character >= 'a' && p.character <= 'z')
+      EXPECT_EQ(p.character, next_letter++);
+    else
+      EXPECT_EQ(p.character, next_digit++);
+  }
+
+  // The scan-code queue is full and holds only these keys' make and break codes.
+  int scan_codes = 0;
+  std::lock_guard<std::mutex> hold(keyboard.scan_code_queue.mutex);
+  scan_codes = static_cast<int>(keyboard.scan_code_queue.count);
+  EXPECT_EQ(scan_codes, static_cast<int>(ScanCodeQueue::capacity));
+  for (int i = 0; i < scan_codes; ++i) {
+    const int make = keyboard.scan_code_queue.bytes[i] & 0x7F;
+    EXPECT_TRUE((make >= 2 && make <= 11) || (make >= 16 && make <= 50)) << make;
+  }
+}
+
 }  // namespace
 }  // namespace keyboard_tests
