@@ -65,7 +65,12 @@ StringDescriptor* rt_inkey() {
 
 int32_t rt_key_event() {
   // Only the low 32 bits carry the value; the high half is always 0 here.
-  return static_cast<int32_t>(static_cast<uint32_t>(key_event_pop()));
+  const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(key_event_pop()));
+  // A loop that reads key events beside INKEY$, as a flush of waiting keys
+  // does, is working through keys, not waiting for one: backing off there
+  // would cost up to inkey_max_sleep_ms for each of thousands of events.
+  if (value != 0) polling = InkeyPolling{};
+  return value;
 }
 
 void inkey_reset_polling() { polling = InkeyPolling{}; }
