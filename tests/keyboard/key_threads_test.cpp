@@ -112,12 +112,12 @@ TEST_F(KeyThreadsTest, FloodFromTwoIntakeThreadsKeepsWhatEachQueueShouldInOrder)
   // The key buffer took the first 15 keys that came and dropped the rest.
   const std::vector<Pair> kept = take_buffer();
   ASSERT_EQ(kept.size(), static_cast<size_t>(key_buffer_capacity));
-  int next_letter = 'a', next_digit = '0';
+  int letters_kept = 0, digits_kept = 0;
   for (const Pair& p : kept) {
     if (p.character >= 'a' && p.character <= 'z')
-      EXPECT_EQ(p.character, next_letter++);
+      EXPECT_EQ(p.character, 'a' + letters_kept++ % 26);
     else
-      EXPECT_EQ(p.character, next_digit++);
+      EXPECT_EQ(p.character, '0' + digits_kept++ % 10);
   }
 
   // The scan-code queue is full and holds only these keys' make and break codes.
