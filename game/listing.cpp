@@ -39,7 +39,7 @@ bool basic_if(uint32_t line, int64_t value) {
 
 void loop_until_inkey(uint32_t line, uint32_t temp_base, bool want_key) {
   for (;;) {
-    EVENT_CHECK(line);
+    STATEMENT_END(line);
     const int64_t done = want_key ? COND_S(rt_string_not_equal(rt_inkey(), LIT("")))
                                   : COND_S(rt_string_equal(rt_inkey(), LIT("")));
     if (done != 0 || error_pending()) break;

@@ -34,11 +34,25 @@
       rt_line_event((line), 0, nullptr);                                      \
   } while (0)
 
+// The end of a statement. The game's test harness builds the module with a
+// probe here, which soak runs use to check the temporaries after every
+// statement; the game itself has none.
+#ifdef GREYFALLOW_STATEMENT_PROBE
+void statement_probe(uint32_t line, uint32_t temp_base);
+#define STATEMENT_END(line)                   \
+  do {                                        \
+    statement_probe((line), temp_base);       \
+    EVENT_CHECK(line);                        \
+  } while (0)
+#else
+#define STATEMENT_END(line) EVENT_CHECK(line)
+#endif
+
 // A statement that builds no strings.
 #define STMT(line, ...)  \
   do {                   \
     __VA_ARGS__;         \
-    EVENT_CHECK(line);   \
+    STATEMENT_END(line); \
   } while (0)
 
 // A statement that builds temporary strings: they go before the event check.
@@ -46,7 +60,7 @@
   do {                                  \
     __VA_ARGS__;                        \
     rt_temp_cleanup(temp_base, 0);      \
-    EVENT_CHECK(line);                  \
+    STATEMENT_END(line);                \
   } while (0)
 
 // A string literal: a temporary over the program text, nothing copied.

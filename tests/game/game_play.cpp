@@ -29,8 +29,11 @@ std::string rtrimmed(const std::string& s) {
 }
 
 bool Play::ended_cleanly() const {
+  // The probe line also says that every statement left the temporaries as
+  // it found them.
   return child.exit_code == 0 && lines("FAIL").empty() && lines("STUCK").empty() &&
-         lines("EXIT code=0").size() == 1;
+         lines("EXIT code=0").size() == 1 && lines("PROBE ").size() == 1 &&
+         lines("PROBE ")[0].find(" temp_faults=0 ") != std::string::npos;
 }
 
 Play play(const std::string& script, const std::vector<std::string>& env,

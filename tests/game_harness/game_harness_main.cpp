@@ -1,4 +1,4 @@
-// gf_game_harness [--script FILE | -e SCRIPT] [--time-of-day HH:MM:SS] [-- GAME ARGS...]
+// gf_game_harness [--script FILE | -e SCRIPT] [--time-of-day HH:MM:SS] [--clock-scale K] [-- GAME ARGS...]
 //   GF_BOX_ANSWERS=yes,no,ok   answers for the message boxes, in order
 //
 // The whole runtime, headless, with the real game module as the program: the
@@ -21,6 +21,19 @@
 //   latency N ROW COL    type N letters at the input, echo expected at ROW COL;
 //                        "LATENCY median_ms worst_ms"
 //   timeout SECONDS      limit of the waits that follow (default 5)
+//   close                a close request, as the window's close button makes
+//   break / pause        Ctrl+Break / the Pause key, as key intake gets them
+//   wait_paused          until the program is held by Pause
+//   wait_key_wait        until the program polls in a key wait, past its flush
+//   wait_box             until a message box answered "wait" or "hold" is showing
+//   release_box          answers the held box with Yes
+//   queues               "QUEUES events=E buffer=B scan_codes=S": what waits to be read
+//   flood N              N key presses and releases (x and Backspace) at once
+//   keep_time SECONDS    the game's deadline moved to SECONDS from now
+//   soak TURNS           TURNS commands of varied play (see soak_cycle), then
+//                        "SOAK ..." with the figures the probe gathered
+// Options: --clock-scale K runs every runtime clock and sleep K times faster
+// than real time (the driver's own pauses shrink with it).
 // Lines starting with # are comments. A wait that runs out prints
 // "FAIL <command>" and a dump and ends the process. Message boxes are
 // printed as "BOX caption|text|style", the end of the process as
@@ -38,10 +51,16 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "game/game_module.h"
+#include "runtime/keyboard/key_buffer.h"
+#include "runtime/keyboard/key_codes.h"
+#include "runtime/keyboard/keyboard_state.h"
+#include "runtime/strings/string_storage.h"
 #include "runtime/display/frame_production.h"
+#include "runtime/display/renderer_state.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/shared_flags.h"
@@ -61,12 +80,6 @@ void say(const char* format, Args... args) {
   std::fflush(stdout);
 }
 
-int64_t real_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 double real_seconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -75,22 +88,29 @@ double real_seconds() {
 
 // Real time plus an offset the driver moves, so TIMER can jump half an hour
 // while everything else keeps running in real time. Held, it stands still.
+// With a scale above 1 the runtime's time runs that many times faster than
+// real time and its sleeps are that much shorter, so long runs of play
+// (whose pace is set by the game's 30 passes a second) take less time.
 class DriverClock : public ClockSource {
  public:
-  DriverClock() : start_(real_ms()) {}
+  DriverClock() : start_us_(real_us()) {}
   int64_t now_ms() override {
     if (held_.load(std::memory_order_acquire)) return held_at_.load(std::memory_order_acquire);
-    return real_ms() - start_ + offset_.load(std::memory_order_acquire);
+    return (real_us() - start_us_) * scale_ / 1000 + offset_.load(std::memory_order_acquire);
   }
   void sleep_ms(int ms) override {
     if (ms <= 0) {
       std::this_thread::yield();
       return;
     }
-    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+    const int64_t ns = static_cast<int64_t>(ms) * 1000000 / scale_;
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     while (nanosleep(&ts, &ts) != 0) {
     }
   }
+  // Before the runtime starts only.
+  void set_scale(int scale) { scale_ = std::max(1, scale); }
+  int scale() const { return scale_; }
   void advance(int64_t ms) {
     if (held_.load()) held_at_.fetch_add(ms);
     offset_.fetch_add(ms);
@@ -100,18 +120,29 @@ class DriverClock : public ClockSource {
     held_.store(true, std::memory_order_release);
   }
   void release() {
-    offset_.store(held_at_.load() - (real_ms() - start_));
+    offset_.store(held_at_.load() - (real_us() - start_us_) * scale_ / 1000);
     held_.store(false, std::memory_order_release);
   }
 
  private:
-  const int64_t start_;
+  static int64_t real_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  }
+  const int64_t start_us_;
+  int scale_ = 1;
   std::atomic<int64_t> offset_{0};
   std::atomic<bool> held_{false};
   std::atomic<int64_t> held_at_{0};
 };
 
 DriverClock driver_clock;
+
+// A pause of the driver's in game time: as long as `ms` is to the runtime.
+void game_pause(int ms) {
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms) * 1000 / driver_clock.scale()));
+}
 
 
 // --- what the driver sees -------------------------------------------------------
@@ -161,30 +192,44 @@ void dump() {
   for (int r = 1; r <= rows; ++r) say("ROW %02d|%s|", r, screen[static_cast<size_t>(r - 1)].c_str());
 }
 
-// The command input shows its first frame by switching the runtime to
-// manual display, and switches back when it returns: each switch to manual
-// is one entry into the input, flush already done.
+// Entries into the command input, counted by the statement probe once the
+// input's flush is over, so keys pressed from then on are the command's.
 std::atomic<long> input_entries{0};
-std::atomic<bool> watcher_paused{false};
 std::atomic<bool> program_started{false};
 
-void watch_display_mode() {
-  int32_t last = 1;
-  for (;;) {
-    // While the process's CPU is measured the watcher keeps out of it.
-    if (watcher_paused.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      continue;
-    }
-    const int32_t now = shared_flags.autodisplay.load(std::memory_order_acquire);
-    if (now == 0 && last != 0) input_entries.fetch_add(1);
-    last = now;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+// --- the statement probe ------------------------------------------------------------
+
+// The harness builds the game with a probe at the end of every statement. It
+// runs on the program thread, so it may read string storage and write the
+// game's variables between two statements without racing the program.
+struct ProbeFigures {
+  std::atomic<uint64_t> statements{0};
+  std::atomic<uint64_t> temp_faults{0};      // statements that left a temporary behind
+  std::atomic<uint32_t> first_fault_line{0};
+  std::atomic<uint64_t> heap_size_max{0};
+  std::atomic<uint64_t> heap_used_max{0};
+  std::atomic<uint64_t> heap_used_now{0};
+  std::atomic<uint32_t> live_strings_max{0};
+  std::atomic<uint32_t> heap_slots_max{0};
+  std::atomic<uint32_t> temp_capacity_max{0};
+  std::atomic<uint64_t> descriptor_blocks_max{0};
+  std::atomic<int64_t> pending_remaining_ms{-1};  // keep_time's request, -1 when none
+  // The line a key wait is polling on, once it has polled a few times (the
+  // flush before it is over); 0 while the program is doing anything else.
+  std::atomic<uint32_t> polling_line{0};
+  uint32_t last_line = 0, repeats = 0;  // program thread only
+  bool entering_input = false;           // program thread only
+};
+ProbeFigures probe;
+
+template <class T, class V>
+void raise_to(std::atomic<T>& max, V value) {
+  if (static_cast<T>(value) > max.load(std::memory_order_relaxed)) max.store(static_cast<T>(value), std::memory_order_relaxed);
 }
 
 // --- the driver -------------------------------------------------------------------
 
+AnsweredBoxes* boxes = nullptr;
 double wait_limit_s = 5;
 long inputs_seen = 0;
 int type_gap_ms = 15;
@@ -217,7 +262,7 @@ bool wait_until(Test test) {
     if (test()) {
       // A key wait begins by throwing away keys already waiting; let it get
       // past that before the script presses anything.
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      game_pause(30);
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -273,6 +318,77 @@ void set_remaining(double seconds) {
   driver_clock.advance(forward);
 }
 
+void run_line(const std::string& line);
+
+long resident_kb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// One round of the first four locations from the entranceway and back: a
+// reply waiting for a key, HELP, INVENTORY, text typed and erased before a
+// move, two moves, two answers from LISA, three moves home and a command the
+// game does not know. Each entry is one turn.
+const std::vector<std::vector<std::string>> soak_cycle = {
+    {"type LOOK", "key enter", "wait_row 3 PRESS ANY KEY...", "wait_key_wait", "key any", "wait_input"},
+    {"type HELP", "key enter", "wait_row 15 PRESS ANY KEY...", "wait_key_wait", "key any", "wait_input"},
+    {"type INVENTORY", "key enter", "wait_row 4 PRESS ANY KEY...", "wait_key_wait", "key any", "wait_input"},
+    {"type XYZZY", "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
+     "type S", "key enter", "wait_input"},
+    {"type E", "key enter", "wait_input"},
+    {"type S", "key enter", "wait_input"},
+    {"type TALK TO LISA", "key enter", "wait_row 1 May I help you?", "wait_key_wait", "key any", "wait_input"},
+    {"type DID YOU SEE A COP RECENTLY", "key enter",
+     "wait_row 1 Yeah, a few minutes ago. He seems like he was in a hurry.", "wait_key_wait", "key any", "wait_input"},
+    {"type N", "key enter", "wait_input"},
+    {"type W", "key enter", "wait_input"},
+    {"type N", "key enter", "wait_input"},
+    {"type DANCE", "key enter", "wait_input"},
+};
+
+// Plays `turns` commands from the entranceway's command input and reports
+// what the probe saw. Figures "at warm-up" are taken after the first tenth
+// of the turns, so what grows after that shows as a difference.
+void soak(long turns) {
+  const double t0 = real_seconds();
+  const long warm_turn = std::max(1L, turns / 10);
+  uint64_t heap_warm = 0, blocks_warm = 0, used_warm = 0;
+  uint32_t live_warm = 0, slots_warm = 0;
+  long rss_warm = 0, rss_max = 0;
+  for (long turn = 0; turn < turns; ++turn) {
+    const auto& lines = soak_cycle[static_cast<size_t>(turn) % soak_cycle.size()];
+    // Half an hour is about 9,000 turns: the clock is put back a little every round.
+    if (turn % static_cast<long>(soak_cycle.size()) == 0) run_line("keep_time 1500");
+    for (const auto& l : lines) run_line(l);
+    if (turn + 1 == warm_turn) {
+      heap_warm = probe.heap_size_max.load();
+      used_warm = probe.heap_used_max.load();
+      live_warm = probe.live_strings_max.load();
+      slots_warm = probe.heap_slots_max.load();
+      blocks_warm = probe.descriptor_blocks_max.load();
+      rss_warm = resident_kb();
+    }
+    if (turn + 1 > warm_turn) rss_max = std::max(rss_max, resident_kb());
+    if ((turn + 1) % warm_turn == 0)
+      say("SOAK_AT turn=%ld rss_kb=%ld heap_used=%llu", turn + 1, resident_kb(),
+          static_cast<unsigned long long>(probe.heap_used_now.load()));
+  }
+  say("SOAK turns=%ld statements=%llu temp_faults=%llu seconds=%.1f", turns,
+      static_cast<unsigned long long>(probe.statements.load()),
+      static_cast<unsigned long long>(probe.temp_faults.load()), real_seconds() - t0);
+  say("SOAK_WARM heap_size=%llu heap_used_max=%llu live_max=%u slots_max=%u descriptor_blocks=%llu rss_kb=%ld",
+      static_cast<unsigned long long>(heap_warm), static_cast<unsigned long long>(used_warm), live_warm,
+      slots_warm, static_cast<unsigned long long>(blocks_warm), rss_warm);
+  say("SOAK_END heap_size=%llu heap_used_max=%llu live_max=%u slots_max=%u descriptor_blocks=%llu rss_kb=%ld "
+      "rss_kb_max=%ld temp_capacity_max=%u",
+      static_cast<unsigned long long>(probe.heap_size_max.load()),
+      static_cast<unsigned long long>(probe.heap_used_max.load()), probe.live_strings_max.load(),
+      probe.heap_slots_max.load(), static_cast<unsigned long long>(probe.descriptor_blocks_max.load()),
+      resident_kb(), rss_max, probe.temp_capacity_max.load());
+}
+
 void run_line(const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -286,7 +402,7 @@ void run_line(const std::string& line) {
   if (command == "type") {
     for (char c : rest()) {
       press(static_cast<unsigned char>(c));
-      std::this_thread::sleep_for(std::chrono::milliseconds(type_gap_ms));
+      game_pause(type_gap_ms);
     }
   } else if (command == "key") {
     std::string name;
@@ -314,7 +430,7 @@ void run_line(const std::string& line) {
   } else if (command == "sleep") {
     int ms = 0;
     in >> ms;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    game_pause(ms);
   } else if (command == "dump") {
     dump();
   } else if (command == "attr") {
@@ -341,11 +457,9 @@ void run_line(const std::string& line) {
     double seconds = 1;
     std::string label;
     in >> seconds >> label;
-    watcher_paused.store(true);
     const double c0 = process_cpu_seconds(), t0 = real_seconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
     const double c1 = process_cpu_seconds(), t1 = real_seconds();
-    watcher_paused.store(false);
     say("CPU %s %.1f", label.c_str(), 100 * (c1 - c0) / (t1 - t0));
   } else if (command == "latency") {
     int count = 0, row = 0, col = 0;
@@ -353,6 +467,52 @@ void run_line(const std::string& line) {
     latency(count, row, col);
   } else if (command == "timeout") {
     in >> wait_limit_s;
+  } else if (command == "close") {
+    window_close_requested();
+  } else if (command == "break") {
+    press(key::break_key);
+  } else if (command == "pause") {
+    press(key::pause);
+  } else if (command == "wait_paused") {
+    // Paused means the flag is up and no statement runs for a while.
+    if (!wait_until([] {
+          if (shared_flags.suspended.load() == 0) return false;
+          const uint64_t before = probe.statements.load();
+          game_pause(100);
+          return shared_flags.suspended.load() != 0 && probe.statements.load() == before;
+        }))
+      fail(line);
+  } else if (command == "wait_key_wait") {
+    if (!wait_until([] { return probe.polling_line.load(std::memory_order_acquire) != 0; })) fail(line);
+  } else if (command == "wait_box") {
+    if (!wait_until([] { return boxes && boxes->waiting(); })) fail(line);
+  } else if (command == "release_box") {
+    if (boxes) boxes->release();
+  } else if (command == "queues") {
+    const auto& events = keyboard.key_event_queue;
+    const uint32_t waiting_events =
+        (events.write.load() + KeyEventQueue::slots - events.read.load()) % KeyEventQueue::slots;
+    uint32_t scan_codes = 0;
+    {
+      std::lock_guard<std::mutex> hold(keyboard.scan_code_queue.mutex);
+      scan_codes = keyboard.scan_code_queue.count;
+    }
+    say("QUEUES events=%u buffer=%d scan_codes=%u", waiting_events, key_buffer_count(), scan_codes);
+  } else if (command == "flood") {
+    long count = 0;
+    in >> count;
+    const double t0 = real_seconds();
+    for (long i = 0; i < count; ++i) press(i % 2 ? 8 : 'x');
+    say("FLOOD keys=%ld seconds=%.2f", count, real_seconds() - t0);
+  } else if (command == "keep_time") {
+    double seconds = 0;
+    in >> seconds;
+    probe.pending_remaining_ms.store(std::llround(seconds * 1000), std::memory_order_release);
+    if (!wait_until([] { return probe.pending_remaining_ms.load(std::memory_order_acquire) < 0; })) fail(line);
+  } else if (command == "soak") {
+    long turns = 0;
+    in >> turns;
+    soak(turns);
   } else {
     fail("unknown command: " + line);
   }
@@ -371,6 +531,46 @@ void driver() {
 }
 
 uint32_t time_of_day_setting = 10 * 3600 * 1000;
+
+}  // namespace
+
+void statement_probe(uint32_t line, uint32_t temp_base) {
+  probe.statements.fetch_add(1, std::memory_order_relaxed);
+  // The command input starts at line 416 and, past its flush, begins its
+  // loop at 425.
+  if (line == 416) probe.entering_input = true;
+  if (line == 425 && probe.entering_input) {
+    probe.entering_input = false;
+    input_entries.fetch_add(1, std::memory_order_release);
+  }
+  // A key wait's flush loop ends at most two statement ends after the key
+  // buffer runs empty, and the wait after it is a line of its own; so three
+  // in a row at one line with nothing in the buffer is the wait polling.
+  const bool buffer_empty = key_buffer_count() == 0;
+  probe.repeats = line == probe.last_line && buffer_empty ? probe.repeats + 1 : (buffer_empty ? 1 : 0);
+  probe.last_line = line;
+  const uint32_t polling = probe.repeats >= 3 ? line : 0;
+  if (probe.polling_line.load(std::memory_order_relaxed) != polling)
+    probe.polling_line.store(polling, std::memory_order_release);
+  if (temp_count() != temp_base) {
+    if (probe.temp_faults.fetch_add(1, std::memory_order_relaxed) == 0)
+      probe.first_fault_line.store(line, std::memory_order_relaxed);
+  }
+  raise_to(probe.heap_size_max, string_heap_size());
+  probe.heap_used_now.store(string_heap_used(), std::memory_order_relaxed);
+  raise_to(probe.heap_used_max, probe.heap_used_now.load(std::memory_order_relaxed));
+  raise_to(probe.live_strings_max, string_heap_live_count());
+  raise_to(probe.heap_slots_max, string_heap_list_count());
+  raise_to(probe.temp_capacity_max, temp_list_capacity());
+  raise_to(probe.descriptor_blocks_max, descriptor_blocks_obtained());
+  const int64_t remaining = probe.pending_remaining_ms.load(std::memory_order_acquire);
+  if (remaining >= 0 && game::deadline && *game::deadline != 0) {
+    *game::deadline = (time_of_day_ms() + remaining) / 1000.0;
+    probe.pending_remaining_ms.store(-1, std::memory_order_release);
+  }
+}
+
+namespace {
 
 void program() {
   // A fixed time of day, so no run meets midnight by accident.
@@ -393,6 +593,8 @@ int main(int argc, char** argv) {
       script = s.str();
     } else if (a == "-e" && i + 1 < argc) {
       script = argv[++i];
+    } else if (a == "--clock-scale" && i + 1 < argc) {
+      driver_clock.set_scale(std::atoi(argv[++i]));
     } else if (a == "--time-of-day" && i + 1 < argc) {
       int h = 0, m = 0, s = 0;
       std::sscanf(argv[++i], "%d:%d:%d", &h, &m, &s);
@@ -407,11 +609,16 @@ int main(int argc, char** argv) {
   std::istringstream lines(script);
   for (std::string l; std::getline(lines, l);) script_lines.push_back(l);
 
-  static AnsweredBoxes boxes(std::getenv("GF_BOX_ANSWERS"), [](const std::string& line) { say("%s", line.c_str()); });
-  set_message_box_backend(&boxes);
-  add_exit_observer([](int code) { say("EXIT code=%d", code); });
+  static AnsweredBoxes answered(std::getenv("GF_BOX_ANSWERS"), [](const std::string& line) { say("%s", line.c_str()); });
+  boxes = &answered;
+  set_message_box_backend(&answered);
+  add_exit_observer([](int code) {
+    say("PROBE statements=%llu temp_faults=%llu first_fault_line=%u",
+        static_cast<unsigned long long>(probe.statements.load()),
+        static_cast<unsigned long long>(probe.temp_faults.load()), probe.first_fault_line.load());
+    say("EXIT code=%d", code);
+  });
   set_clock_source(&driver_clock);
-  std::thread(watch_display_mode).detach();
   std::thread(driver).detach();
   game_argv.push_back(nullptr);
   RuntimeOptions options;
