@@ -9,7 +9,7 @@ endif
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench clean fonts fuzz
+.PHONY: all deps configure build play test bench clean fonts fuzz soak
 
 all: build
 
@@ -32,6 +32,11 @@ bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREYFALLOW_BENCH=ON -DGREYFALLOW_TESTS=OFF
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Long headless play (SOAK_TURNS turns) with the storage and memory figures.
+SOAK_TURNS ?= 20000
+soak: build
+	@bash scripts/soak $(SOAK_TURNS) $(BUILD)
 
 # libFuzzer targets (clang), each run FUZZ_SECONDS on a copy of its corpus.
 FUZZ_SECONDS ?= 60
