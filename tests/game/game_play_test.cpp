@@ -107,6 +107,7 @@ TEST(GameOpening, IntroductionNeedsTwoKeysThenTheHeaderIsExact) {
                                   "dump\n"
                                   "key any\n"
                                   "wait_input\n"
+                                  "sleep 100\n"
                                   "dump\n") +
                       quit_game);
   ASSERT_TRUE(p.ended_cleanly()) << p.child.out;
@@ -141,7 +142,8 @@ TEST(GameOpening, IntroductionNeedsTwoKeysThenTheHeaderIsExact) {
   EXPECT_EQ(row(first, 15), "If you are stuck just type HELP.");
   EXPECT_EQ(row(first, 16), "");
   expect_turn_screen(first, 1);
-  // The countdown has just started: 30 minutes and a hair below zero seconds.
+  // The countdown has just started: 30 minutes and a tenth of a second
+  // below zero seconds.
   EXPECT_EQ(first[1].substr(0, 31), std::string(31, ' '));
   EXPECT_EQ(first[1].substr(31, 6), "  30:-") << first[1];
 }
