@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/x11_connection.h"
 
 namespace {
 
@@ -51,9 +53,9 @@ void clear_gl_errors() {
 
 FrameSource* frame_source = nullptr;
 std::vector<WindowCreatedHook> created_hooks;
-// Set once the window is on its way out (close request, or the main loop
-// has returned): from then on no callback may call into freeglut, because
-// any freeglut error ends the process with exit code 1.
+// Set once the window is on its way out (close request, lost display, or
+// the main loop has returned): from then on no callback may call into
+// freeglut, because any freeglut error ends the process with exit code 1.
 std::atomic<bool> window_gone{false};
 int window_id = 0;
 bool projection_dirty = true;
@@ -264,6 +266,15 @@ void on_close() {
 
 void on_display() { render_frame(); }
 
+// Without its X server the window is gone for good, and the program ends
+// the way a close request ends it, with exit code 0. Any thread may get
+// here, once.
+void on_display_lost() {
+  window_gone.store(true, std::memory_order_release);
+  std::fputs("The X display went away; the program ends.\n", stderr);
+  window_close_requested();
+}
+
 }  // namespace
 
 void set_window_frame_source(FrameSource* source) { frame_source = source; }
@@ -340,6 +351,7 @@ void run_glut_window() {
   // draw one small quad.
   setenv("LP_NUM_THREADS", "1", 0);
   XInitThreads();
+  set_x11_display_lost_handler(on_display_lost);
   int argc = 1;
   char name[] = "greyfallow";
   char* argv[] = {name, nullptr};

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +24,8 @@ Guard guards[max_connections];
 std::mutex install_mutex;
 XErrorHandler other_error_handler = nullptr;
 XIOErrorHandler other_io_error_handler = nullptr;
+std::atomic<X11DisplayLostHandler> lost_handler{nullptr};
+std::atomic<bool> display_lost{false};
 
 Guard* guard_of(Display* display) {
   if (display == nullptr) return nullptr;
@@ -38,11 +42,28 @@ int on_request_error(Display* display, XErrorEvent* event) {
   return other_error_handler ? other_error_handler(display, event) : 0;
 }
 
+// Every connection of the process goes to the same server, so the first
+// one to break speaks for all of them.
+void report_display_lost() {
+  const X11DisplayLostHandler handler = lost_handler.load(std::memory_order_acquire);
+  if (handler == nullptr || display_lost.exchange(true, std::memory_order_acq_rel)) return;
+  handler();
+}
+
 // Runs before the exit handler below for every connection in the process;
-// ours stay quiet, the others get what they had before.
+// ours stay quiet, the others get what they had before or, with a
+// display-lost handler, wait here for the shutdown it asked for.
 int on_io_error(Display* display) {
-  if (guard_of(display) != nullptr) return 0;
-  return other_io_error_handler ? other_io_error_handler(display) : 0;
+  if (guard_of(display) != nullptr) {
+    report_display_lost();
+    return 0;
+  }
+  if (lost_handler.load(std::memory_order_acquire) == nullptr)
+    return other_io_error_handler ? other_io_error_handler(display) : 0;
+  report_display_lost();
+  // The shutdown ends the process from the control thread; this thread only
+  // has to stay out of the toolkit and out of Xlib's exit.
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 // Xlib exits the process after an IO error unless this per-connection
@@ -107,6 +128,14 @@ bool x11_connection_broken(Display* display) {
   Guard* g = guard_of(display);
   return g == nullptr || g->broken.load(std::memory_order_acquire);
 }
+
+void set_x11_display_lost_handler(X11DisplayLostHandler handler) {
+  std::lock_guard<std::mutex> hold(install_mutex);
+  lost_handler.store(handler, std::memory_order_release);
+  install_handlers();
+}
+
+bool x11_display_lost() { return display_lost.load(std::memory_order_acquire); }
 
 int x11_take_request_error(Display* display) {
   Guard* g = guard_of(display);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/keyboard/key_codes.h"
+#include "runtime/keyboard/key_intake.h"
 #include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/x11_connection.h"
 
@@ -217,6 +219,13 @@ class Dialog {
       case XK_n: case XK_N: return yes_no ? button_no : box_failed;
       case XK_Return: case XK_KP_Enter: case XK_space: return buttons_[focus_].result;
       case XK_Escape: return cancel_;
+      // The box holds the keyboard, so the key watcher on the game window
+      // never sees this Ctrl+Break; it goes to key intake from here, and the
+      // box ends as failed once the shutdown it asks for begins.
+      case XK_Break:
+        key_down(key::break_key);
+        key_up(key::break_key);
+        return box_failed;
       case XK_Tab: case XK_Right: focus_ = (focus_ + 1) % count; break;
       case XK_ISO_Left_Tab: case XK_Left: focus_ = (focus_ + count - 1) % count; break;
       default: return box_failed;
@@ -294,7 +303,10 @@ class Dialog {
 
 int X11MessageBox::show(const std::string& text, const std::string& caption, unsigned style) {
   Display* display = open_x11_connection();
-  if (display == nullptr) return terminal_.show(text, caption, style);
+  // Once the server is gone the shutdown is on its way and no answer
+  // matters; the terminal would only get pages of text, or hold this
+  // thread waiting for a reply.
+  if (display == nullptr) return x11_display_lost() ? box_failed : terminal_.show(text, caption, style);
   int result = box_failed;
   {
     Dialog dialog(display, text, style);

@@ -13,8 +13,9 @@ class X11MessageBox : public MessageBoxBackend {
   void set_parent(unsigned long parent) { parent_.store(parent, std::memory_order_release); }
 
   // Without a display the box goes to the terminal instead. box_failed when
-  // the connection is lost while the box is up, or when shutdown begins
-  // (the answer can no longer matter).
+  // the connection is lost while the box is up, when the display was lost
+  // before, or when shutdown begins (the answer can no longer matter).
+  // Ctrl+Break in the box goes to key intake, as in the game window.
   int show(const std::string& text, const std::string& caption, unsigned style) override;
 
  private:

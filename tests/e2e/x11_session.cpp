@@ -83,11 +83,14 @@ XvfbServer::XvfbServer() {
   if (!number.empty()) display_ = ":" + number;
 }
 
-XvfbServer::~XvfbServer() {
+XvfbServer::~XvfbServer() { kill_server(SIGTERM); }
+
+void XvfbServer::kill_server(int signal) {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   int status = 0;
   waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 // --- the harness ---------------------------------------------------------------

@@ -18,6 +18,9 @@ class XvfbServer {
   ~XvfbServer();
   const std::string& display() const { return display_; }
   bool running() const { return pid_ > 0 && !display_.empty(); }
+  // Ends the server with `signal` while its clients are connected, as a
+  // crashed or stopped X server would go, and waits until it is gone.
+  void kill_server(int signal);
 
  private:
   pid_t pid_ = -1;
