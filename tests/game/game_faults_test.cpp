@@ -149,7 +149,11 @@ TEST(GameSoak, ThousandsOfTurnsKeepStorageAndMemoryBounded) {
   // After the warm-up the process grows by at most the pages of the 1 MB
   // heap and the 512 KB heap list it has not touched yet (both are walked
   // through once before compaction and packing reuse them), and some slack.
+  // Under a sanitizer the process size is the sanitizer's: freed memory is
+  // held back in quarantine and shadow memory grows with it.
+#ifndef GF_SANITIZED_BUILD
   EXPECT_LT(field("SOAK_END ", "rss_kb_max") - field("SOAK_WARM ", "rss_kb"), 2048);
+#endif
 }
 
 }  // namespace
