@@ -255,14 +255,23 @@ int32_t key_named(const std::string& name) {
   return 0;
 }
 
+// Off while the soak plays: each of its waits is either exact (the command
+// input's entry, a key wait seen polling) or followed by one that is.
+bool settle_after_waits = true;
+
 template <class Test>
 bool wait_until(Test test) {
   const double end = real_seconds() + wait_limit_s;
   while (real_seconds() < end) {
     if (test()) {
       // A key wait begins by throwing away keys already waiting; let it get
-      // past that before the script presses anything.
-      game_pause(30);
+      // past that before the script presses anything. Getting past it is a
+      // matter of the program thread being scheduled, so a faster clock
+      // does not make it shorter.
+      if (settle_after_waits) {
+        game_pause(30);
+        if (driver_clock.scale() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -361,7 +370,9 @@ void soak(long turns) {
     const auto& lines = soak_cycle[static_cast<size_t>(turn) % soak_cycle.size()];
     // Half an hour is about 9,000 turns: the clock is put back a little every round.
     if (turn % static_cast<long>(soak_cycle.size()) == 0) run_line("keep_time 1500");
+    settle_after_waits = false;
     for (const auto& l : lines) run_line(l);
+    settle_after_waits = true;
     if (turn + 1 == warm_turn) {
       heap_warm = probe.heap_size_max.load();
       used_warm = probe.heap_used_max.load();
