@@ -180,9 +180,12 @@ std::vector<std::string> stable_screen() {
     bool same = !last.empty();
     for (int r = 0; same && r < rows; ++r)
       if (r != 1 && now[static_cast<size_t>(r)] != last[static_cast<size_t>(r)]) same = false;
+    // The clock row may differ, but a pass caught after it restored the
+    // page and before it printed the clock shows that row blank.
+    if (same && now[1] != last[1] && (rtrim(now[1]).empty() || rtrim(last[1]).empty())) same = false;
     if (same) return now;
     last = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(7));
   }
   return last;
 }
