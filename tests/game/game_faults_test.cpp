@@ -118,11 +118,10 @@ TEST(GameFlood, KeysFloodingTheCommandInputAreReadInOrder) {
 // size, and the process must not grow once the heap has been walked through.
 TEST(GameSoak, ThousandsOfTurnsKeepStorageAndMemoryBounded) {
 #ifdef GF_SANITIZED_BUILD
-  const long default_turns = 600;
+  const long turns = 600;
 #else
-  const long default_turns = 2400;
+  const long turns = 2400;  // longer runs: make soak
 #endif
-  const long turns = std::getenv("GF_SOAK_TURNS") ? std::atol(std::getenv("GF_SOAK_TURNS")) : default_turns;
   std::string script = start_game;
   script += "timeout 30\nsoak " + std::to_string(turns) + "\n";
   script += quit_game;
