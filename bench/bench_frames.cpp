@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_production.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/screen/image_record.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"

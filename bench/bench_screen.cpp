@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string_descriptor.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/lifecycle/chain_handover.h"
 #include "runtime/lifecycle/command_line.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/strings/string_storage.h"

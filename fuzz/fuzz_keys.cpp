@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "tests/support/keyboard_reset.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/inkey.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/timing.h"
+#include "tests/support/keyboard_reset.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "runtime/lifecycle/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "tests/support/string_model.h"
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/string_storage.h"
+#include "tests/support/string_model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/process.h"
 #include "runtime/strings/string_descriptor.h"
 

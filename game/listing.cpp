@@ -1,6 +1,6 @@
 #include "game/listing.h"
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 #include "runtime/strings/print_using.h"
 
 void basic_print(StringDescriptor* value, bool ends_line) {

@@ -14,12 +14,12 @@
 // cells in the StaticArea, so they read as *room.
 #include <cstdint>
 
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/inkey.h"
-#include "runtime/lifecycle/errors.h"
 #include "runtime/lifecycle/line_event.h"
 #include "runtime/lifecycle/program_end.h"
 #include "runtime/lifecycle/return_stack.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/arrays.h"
 #include "runtime/strings/string_functions.h"

@@ -7,9 +7,9 @@
 
 #include "runtime/display/frame_pass.h"
 #include "runtime/display/frame_production.h"
-#include "runtime/display/palettes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/image_record.h"
+#include "runtime/screen/palettes.h"
 
 namespace {
 

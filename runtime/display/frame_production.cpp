@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "runtime/core/alerts.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_pass.h"
 #include "runtime/keyboard/full_screen_request.h"
-#include "runtime/lifecycle/alerts.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/screen/image_record.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "runtime/core/alerts.h"
 #include "runtime/display/cursor_shape.h"
 #include "runtime/display/fonts.h"
 #include "runtime/display/frame_pass.h"
 #include "runtime/display/frame_production.h"
-#include "runtime/display/palettes.h"
-#include "runtime/lifecycle/alerts.h"
 #include "runtime/screen/image_record.h"
+#include "runtime/screen/palettes.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_slots.h"
 #include "runtime/keyboard/full_screen_request.h"
-#include "runtime/lifecycle/shared_flags.h"
 
 RendererState renderer;
 

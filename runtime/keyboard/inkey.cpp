@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/strings/string_storage.h"
 

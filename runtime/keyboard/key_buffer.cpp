@@ -1,6 +1,6 @@
 #include "runtime/keyboard/key_buffer.h"
 
-#include "runtime/lifecycle/low_memory.h"
+#include "runtime/core/low_memory.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 
 #include <mutex>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_translation.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/shared_flags.h"
-#include "runtime/lifecycle/timing.h"
 
 namespace {
 
@@ -165,7 +164,7 @@ void key_down(int32_t code) {
     key_event_push(code);
     route_key_down(code, was_down);
   }
-  timing.wake_flag.store(1, std::memory_order_release);
+  shared_flags.wake_flag.store(1, std::memory_order_release);
 }
 
 void key_up(int32_t code) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/core/low_memory.h"
 #include "runtime/keyboard/key_codes.h"
-#include "runtime/lifecycle/low_memory.h"
 
 KeyboardState keyboard;
 

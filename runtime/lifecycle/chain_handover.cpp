@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "runtime/core/errors.h"
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/command_line.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/screen.h"
 

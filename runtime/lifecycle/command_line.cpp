@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/process.h"
 #include "runtime/strings/string_storage.h"
 

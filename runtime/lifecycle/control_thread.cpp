@@ -1,15 +1,15 @@
 #include "runtime/lifecycle/control_thread.h"
 
+#include "runtime/core/key_state.h"
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_production.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/on_timer.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
 #include "runtime/platform/clock.h"
-#include "runtime/platform/key_state.h"
 #include "runtime/platform/process.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "runtime/lifecycle/display_statements.h"
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_production.h"
 #include "runtime/lifecycle/program_thread.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/clock.h"
 
 void rt_autodisplay() {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <csignal>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>

@@ -1,10 +1,10 @@
 #include "runtime/lifecycle/line_event.h"
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/errors.h"
+#include "runtime/lifecycle/error_dialog.h"
 #include "runtime/lifecycle/on_timer.h"
 #include "runtime/lifecycle/program_thread.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
 #include "runtime/platform/clock.h"
 
@@ -52,7 +52,7 @@ void dispatch_timer_events() {
     entry.fired.store(2, std::memory_order_release);
     run_handler(entry.handler.load(), entry.handler_argument);
     entry.fired.store(0, std::memory_order_release);
-    timing.wake_flag.store(1, std::memory_order_release);
+    shared_flags.wake_flag.store(1, std::memory_order_release);
   }
 }
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/wait_signal.h"
 

@@ -1,8 +1,8 @@
 #include "runtime/lifecycle/program_end.h"
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/inkey.h"
 #include "runtime/lifecycle/program_thread.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/font_cells.h"
 #include "runtime/screen/screen.h"

@@ -1,6 +1,6 @@
 #include "runtime/lifecycle/program_thread.h"
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/clock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 
 ReturnStack return_stack;
 

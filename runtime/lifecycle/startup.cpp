@@ -3,16 +3,16 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "runtime/core/errors.h"
+#include "runtime/core/key_state.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/keyboard/keyboard_state.h"
 #include "runtime/lifecycle/command_line.h"
 #include "runtime/lifecycle/control_thread.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/on_timer.h"
 #include "runtime/lifecycle/timing.h"
-#include "runtime/platform/key_state.h"
 #include "runtime/platform/threads.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string_storage.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/line_event.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/wall_clock.h"
 
@@ -121,12 +121,12 @@ void rt_delay(double seconds) {
 
 void rt_sleep(int32_t seconds, bool has_argument) {
   if (error_pending()) return;
-  timing.wake_flag.store(0, std::memory_order_release);
+  shared_flags.wake_flag.store(0, std::memory_order_release);
   const int64_t start = clock_ms();
   const int64_t target = has_argument ? static_cast<int64_t>(seconds) * 1000 : 0;
   for (;;) {
     rt_line_event(0, 0, nullptr);
-    if (timing.wake_flag.load(std::memory_order_acquire)) return;
+    if (shared_flags.wake_flag.load(std::memory_order_acquire)) return;
     if (shared_flags.closing.load(std::memory_order_acquire)) return;
     if (target <= 0) {
       sleep_ms(wait_slice_ms);

@@ -1,6 +1,6 @@
 #pragma once
-// TIMER, the loop-rate limiter and the pauses. Program thread, except
-// wake_flag.
+// TIMER, the loop-rate limiter and the pauses. Program thread, except the
+// time base, which the control thread reads for the tick count.
 #include <atomic>
 #include <cstdint>
 
@@ -11,8 +11,6 @@ struct TimingState {
   // instant) in the low 32. Set at start-up.
   std::atomic<uint64_t> time_base{0};
   double limit_last_ms = 0;          // scheduled time of the last rt_limit frame; 0 before the first
-  // Set by every key-down and after an ON TIMER handler has run; wakes SLEEP.
-  std::atomic<int32_t> wake_flag{0};
 };
 
 extern TimingState timing;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/display/palettes.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/screen/font_cells.h"
+#include "runtime/screen/palettes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/screen/text_cells.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/display/palettes.h"
 #include "runtime/screen/font_cells.h"
+#include "runtime/screen/palettes.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/screen/text_cells.h"
 

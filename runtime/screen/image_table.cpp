@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 #include "runtime/screen/screen_state.h"
 
 // Never destroyed: the process ends with exit() on the control thread while

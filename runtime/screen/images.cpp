@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/screen/text_cells.h"

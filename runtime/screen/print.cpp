@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/font_cells.h"
 #include "runtime/screen/screen.h"

@@ -3,9 +3,9 @@
 // are rebuilt.
 #include <cstring>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/font_cells.h"
 #include "runtime/screen/screen.h"

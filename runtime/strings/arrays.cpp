@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 #include "runtime/strings/string_storage.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // from data_block_top.
 #include <cstdint>
 
-#include "runtime/lifecycle/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/strings/string_list.h"
 
 inline constexpr uint32_t low_memory_strings_start = 256;

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "runtime/lifecycle/alerts.h"
+#include "runtime/core/alerts.h"
 #include "runtime/strings/storage_allocation.h"
 
 namespace {

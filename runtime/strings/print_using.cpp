@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/strings/print_using_field.h"
 #include "runtime/strings/print_using_number.h"
 #include "runtime/strings/string_storage.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 
 namespace {
 

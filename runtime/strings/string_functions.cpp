@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/strings/string_storage.h"
 
 namespace {

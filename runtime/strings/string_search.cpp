@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/strings/string_functions.h"
 
 namespace {

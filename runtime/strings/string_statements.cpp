@@ -3,7 +3,7 @@
 // file subsystem afterwards; this program binds none (field_binding is null).
 #include <cstring>
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/string_storage.h"
 

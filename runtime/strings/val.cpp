@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/fonts.h"
 #include "runtime/display/frame_production.h"
 #include "runtime/display/frame_slots.h"
-#include "runtime/display/palettes.h"
 #include "runtime/keyboard/full_screen_request.h"
-#include "runtime/lifecycle/shared_flags.h"
-#include "runtime/platform/scripted_message_box.h"
+#include "runtime/screen/palettes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/strings/string_storage.h"
+#include "tests/support/scripted_message_box.h"
 
 using Frame = std::vector<uint32_t>;
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/display/display_statements.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/renderer_state.h"
 #include "runtime/display/viewport.h"
+#include "runtime/display/window_statements.h"
 #include "runtime/keyboard/full_screen_request.h"
-#include "runtime/lifecycle/shared_flags.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/display/fonts.h"
-#include "runtime/display/palettes.h"
+#include "runtime/screen/palettes.h"
 #include "tests/e2e/x11_session.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/chain_handover.h"
 #include "runtime/lifecycle/command_line.h"
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string_storage.h"

@@ -2,8 +2,8 @@
 
 #include <climits>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/return_stack.h"
-#include "runtime/lifecycle/shared_flags.h"
 
 namespace {
 

@@ -55,21 +55,21 @@
 #include <vector>
 
 #include "game/game_module.h"
-#include "runtime/keyboard/key_buffer.h"
-#include "runtime/keyboard/key_codes.h"
-#include "runtime/keyboard/keyboard_state.h"
-#include "runtime/strings/string_storage.h"
+#include "runtime/core/low_memory.h"
+#include "runtime/core/message_box.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_production.h"
 #include "runtime/display/renderer_state.h"
+#include "runtime/keyboard/key_buffer.h"
+#include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/keyboard/keyboard_state.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/lifecycle/timing.h"
 #include "runtime/platform/clock.h"
-#include "runtime/platform/message_box.h"
-#include "tests/support/answered_boxes.h"
 #include "runtime/platform/process.h"
+#include "runtime/strings/string_storage.h"
+#include "tests/support/answered_boxes.h"
 
 namespace {
 

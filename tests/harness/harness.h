@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/line_event.h"
-#include "runtime/lifecycle/shared_flags.h"
 
 // One statement as generated code runs it: the work, then the event check.
 #define STATEMENT(line, ...)                                              \

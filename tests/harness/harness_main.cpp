@@ -13,11 +13,11 @@
 #include <sstream>
 #include <vector>
 
-#include "runtime/display/desktop.h"
-#include "runtime/display/glut_window.h"
-#include "runtime/display/terminal_backend.h"
+#include "frontends/desktop/desktop.h"
+#include "frontends/desktop/glut_window.h"
+#include "frontends/terminal/terminal_backend.h"
+#include "runtime/core/message_box.h"
 #include "runtime/lifecycle/startup.h"
-#include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
 #include "tests/harness/harness.h"
 #include "tests/support/answered_boxes.h"

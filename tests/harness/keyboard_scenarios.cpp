@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "runtime/core/errors.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/display/renderer_state.h"
 #include "runtime/keyboard/inkey.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/platform/clock.h"
 #include "runtime/strings/string_storage.h"
 #include "tests/harness/harness.h"

@@ -3,18 +3,18 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "runtime/core/errors.h"
+#include "runtime/core/key_state.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/display/frame_production.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/lifecycle/command_line.h"
 #include "runtime/lifecycle/display_statements.h"
-#include "runtime/lifecycle/errors.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/on_timer.h"
 #include "runtime/lifecycle/program_thread.h"
 #include "runtime/lifecycle/timing.h"
 #include "runtime/platform/clock.h"
-#include "runtime/platform/key_state.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string_storage.h"

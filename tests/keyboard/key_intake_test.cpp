@@ -78,7 +78,7 @@ TEST_F(KeyIntakeTest, KeyDownByModifier) {
     EXPECT_EQ(take_scan_codes(), c.scans) << c.name;
     EXPECT_EQ(take_events(), std::vector<int32_t>{c.event}) << c.name;
     EXPECT_TRUE(key_is_down(c.code == 0 ? key::nul_character : c.code)) << c.name;
-    EXPECT_EQ(timing.wake_flag.load(), 1) << c.name;
+    EXPECT_EQ(shared_flags.wake_flag.load(), 1) << c.name;
   }
 }
 

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/inkey.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
 #include "support/keyboard_reset.h"
 

@@ -2,11 +2,11 @@
 // ends the process are in lifecycle_process_test.cpp.
 #include <gtest/gtest.h>
 
-#include "runtime/lifecycle/errors.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/line_event.h"
 #include "runtime/lifecycle/on_timer.h"
-#include "runtime/lifecycle/shared_flags.h"
-#include "runtime/platform/scripted_message_box.h"
+#include "tests/support/scripted_message_box.h"
 
 namespace {
 

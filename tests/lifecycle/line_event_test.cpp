@@ -3,12 +3,12 @@
 
 #include <vector>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/keyboard_state.h"
 #include "runtime/lifecycle/line_event.h"
 #include "runtime/lifecycle/on_timer.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
-#include "runtime/platform/scripted_message_box.h"
+#include "tests/support/scripted_message_box.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ TEST_F(LineEventTest, FiredTimerRunsItsHandlerOnce) {
   rt_on_timer(0, 1.0, 7, 42);
   rt_timer_on(0, false);
   on_timer_entry(0).fired = 1;  // as the timer thread marks a due timer
-  timing.wake_flag = 0;
+  shared_flags.wake_flag = 0;
   rt_line_event(5, 0, nullptr);
   ASSERT_EQ(handlers_run.size(), 1u);
   EXPECT_EQ(handlers_run[0], std::make_pair(7, int64_t{42}));
   EXPECT_EQ(on_timer_entry(0).fired.load(), 0);
-  EXPECT_EQ(timing.wake_flag.load(), 1);
+  EXPECT_EQ(shared_flags.wake_flag.load(), 1);
   rt_line_event(6, 0, nullptr);
   EXPECT_EQ(handlers_run.size(), 1u);
 }

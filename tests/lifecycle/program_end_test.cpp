@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
-#include "runtime/lifecycle/low_memory.h"
 #include "runtime/lifecycle/program_end.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/startup.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"

@@ -1,8 +1,8 @@
 // TIMER, the loop-rate limiter and the pauses, on a fake clock.
 #include <gtest/gtest.h>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/on_timer.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
 #include "support/fake_clock.h"
 
@@ -129,14 +129,14 @@ TEST_F(TimingTest, SleepEndsOnKeyOrTime) {
   EXPECT_LE(clock.now_ms(), 3001);
 
   // A key before SLEEP does not wake it; one during it does.
-  timing.wake_flag = 1;
+  shared_flags.wake_flag = 1;
   class KeyAfter : public ClockSource {
    public:
     explicit KeyAfter(FakeClock& c) : clock_(c) {}
     int64_t now_ms() override { return clock_.now_ms(); }
     void sleep_ms(int ms) override {
       clock_.sleep_ms(ms);
-      if (clock_.now_ms() >= wake_at) timing.wake_flag = 1;
+      if (clock_.now_ms() >= wake_at) shared_flags.wake_flag = 1;
     }
     int64_t wake_at = 0;
 

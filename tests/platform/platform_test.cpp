@@ -8,8 +8,8 @@
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
-#include "runtime/platform/scripted_message_box.h"
 #include "runtime/platform/wall_clock.h"
+#include "tests/support/scripted_message_box.h"
 
 namespace {
 
@@ -75,13 +75,13 @@ TEST(Platform, ScriptedBoxesAnswerInOrderAndRecord) {
   EXPECT_EQ(boxes.shown()[1].caption, "B");
 }
 
-TEST(Platform, TerminalBoxWithoutTerminalFailsYesNo) {
+TEST(Platform, ConsoleBoxWithoutTerminalFailsYesNo) {
   // A Yes/No box with no terminal to ask must fail at once, not block.
   if (FILE* tty = std::fopen("/dev/tty", "r+")) {
     std::fclose(tty);
     GTEST_SKIP() << "a controlling terminal is attached";
   }
-  TerminalMessageBox terminal;
+  ConsoleMessageBox terminal;
   EXPECT_EQ(terminal.show("text", "caption", box_yes_no), box_failed);
   EXPECT_EQ(terminal.show("text", "caption", box_ok), button_ok);
 }

@@ -1,6 +1,6 @@
 // CLS, COLOR, LOCATE with the one-time 80x50 switch, the cursor queries,
 // VIEW PRINT and WIDTH.
-#include "runtime/display/palettes.h"
+#include "runtime/screen/palettes.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The built-in colour tables.
-#include "runtime/display/palettes.h"
+#include "runtime/screen/palettes.h"
 
 #include <gtest/gtest.h>
 

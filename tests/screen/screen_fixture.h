@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/lifecycle/low_memory.h"
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/low_memory.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/strings/string_descriptor.h"

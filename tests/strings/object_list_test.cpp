@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/platform/message_box.h"
+#include "runtime/core/message_box.h"
 #include "runtime/strings/object_list.h"
 #include "runtime/strings/storage_allocation.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/lifecycle/shared_flags.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/string_storage.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/message_box.h"
+#include "runtime/core/message_box.h"
 #include "runtime/strings/memory_locks.h"
 #include "storage_test_support.h"
 

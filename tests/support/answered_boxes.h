@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/lifecycle/shared_flags.h"
-#include "runtime/platform/message_box.h"
+#include "runtime/core/message_box.h"
+#include "runtime/core/shared_flags.h"
 
 class AnsweredBoxes : public MessageBoxBackend {
  public:

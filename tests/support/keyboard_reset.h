@@ -2,10 +2,10 @@
 // Puts everything key intake touches back to its start-up state: the
 // keyboard queues and lists, the flags keys set, the full-screen request
 // and INKEY$'s polling history.
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/inkey.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/shared_flags.h"
 #include "runtime/lifecycle/timing.h"
 
 inline void reset_keyboard() {
@@ -14,7 +14,7 @@ inline void reset_keyboard() {
   shared_flags.event_flag = 0;
   shared_flags.stop_requested = 0;
   shared_flags.suspended = 0;
-  timing.wake_flag = 0;
+  shared_flags.wake_flag = 0;
   full_screen_state.full_screen = 0;
   full_screen_state.full_screen_request = -1;
   full_screen_state.full_screen_smooth = 0;

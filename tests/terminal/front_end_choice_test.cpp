@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/front_end_choice.h"
+#include "frontends/front_end_choice.h"
 #include "support/child_process.h"
 
 namespace {

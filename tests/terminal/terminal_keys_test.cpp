@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "runtime/display/terminal_keys.h"
+#include "frontends/terminal/terminal_keys.h"
+#include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/keyboard_state.h"
-#include "runtime/lifecycle/shared_flags.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/terminal_view.h"
-#include "runtime/platform/message_box.h"
+#include "frontends/terminal/terminal_view.h"
+#include "runtime/core/message_box.h"
 
 namespace {
 

@@ -1,0 +1,81 @@
+#include "frontends/front_end_choice.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontends/desktop/desktop.h"
+#include "frontends/desktop/x11_connection.h"
+#include "frontends/terminal/terminal_backend.h"
+#include "runtime/platform/process.h"
+
+namespace {
+
+constexpr const char* option_terminal = "--terminal";
+constexpr const char* option_help = "--help";
+
+}  // namespace
+
+FrontEndOptions parse_front_end_options(int argc, char** argv) {
+  FrontEndOptions result;
+  for (int i = 0; i < argc; ++i) {
+    const char* word = argv[i];
+    if (i > 0 && std::strcmp(word, option_terminal) == 0) {
+      result.terminal = true;
+    } else if (i > 0 && std::strcmp(word, option_help) == 0) {
+      result.help = true;
+    } else {
+      result.kept.emplace_back(word);
+    }
+  }
+  return result;
+}
+
+std::string front_end_help_text() {
+  return "Usage: greyfallow [--terminal] [--help] [arguments for the program]\n"
+         "\n"
+         "Options:\n"
+         "  --terminal   play in this terminal, even where a window could be opened\n"
+         "  --help       show this text and exit\n"
+         "\n"
+         "Without --terminal the game opens a window when an X display can be\n"
+         "opened, and plays in the terminal otherwise. Every other argument is\n"
+         "passed on to the program unchanged.\n"
+         "\n"
+         "Controls:\n"
+         "  Type a command and press Enter; Backspace deletes the last letter.\n"
+         "  Any key goes on where the game waits for a key.\n"
+         "  Ctrl+Break in the window, or Ctrl+C in the terminal, ends the game.\n"
+         "  Pause (window only) pauses the game; the next key resumes it.\n"
+         "  Alt+Enter (window only) cycles through the full-screen modes.\n"
+         "  In a message box: Y or Enter answers Yes, N or Esc answers No.\n"
+         "  The terminal must be at least 80 columns by 25 rows.\n";
+}
+
+bool x11_display_available() {
+  Display* display = open_x11_connection();
+  if (display == nullptr) return false;
+  close_x11_connection(display);
+  return true;
+}
+
+void choose_front_end(int& argc, char**& argv, RuntimeOptions& options) {
+  FrontEndOptions chosen = parse_front_end_options(argc, argv);
+  if (chosen.help) {
+    std::fputs(front_end_help_text().c_str(), stdout);
+    process_exit(0);
+  }
+  // Kept for the whole process: COMMAND$(n) reads these strings later.
+  static std::vector<std::string> words;
+  static std::vector<char*> pointers;
+  words = std::move(chosen.kept);
+  pointers.clear();
+  for (std::string& w : words) pointers.push_back(w.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(words.size());
+  argv = pointers.data();
+
+  if (!chosen.terminal && x11_display_available())
+    use_desktop_window(options);
+  else
+    use_terminal(options);
+}

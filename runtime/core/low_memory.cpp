@@ -1,0 +1,3 @@
+#include "runtime/core/low_memory.h"
+
+EmulatedLowMemory low_memory;

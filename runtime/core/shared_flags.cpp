@@ -1,0 +1,3 @@
+#include "runtime/core/shared_flags.h"
+
+SharedFlags shared_flags;

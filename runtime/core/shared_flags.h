@@ -1,0 +1,44 @@
+#pragma once
+// Flags shared by the program, timer, control and display threads. Each has
+// one writer per transition and is polled by the other side; no lock is
+// taken between threads.
+#include <atomic>
+#include <cstdint>
+
+struct SharedFlags {
+  // Number of the pending BASIC error, 0 for none. Written by rt_error on any
+  // thread, cleared by the program thread when the player continues.
+  std::atomic<int32_t> pending_error{0};
+  // Non-zero: the program thread must call rt_line_event after the current
+  // statement. Set by rt_error, key intake, the timer and control threads;
+  // cleared only by rt_line_event.
+  std::atomic<int32_t> event_flag{0};
+  // End the program: END, the error dialog's No, Ctrl+Break.
+  std::atomic<uint8_t> stop_requested{0};
+  // Bit 0: paused by the Pause key (key intake), cleared by the next key.
+  std::atomic<uint8_t> suspended{0};
+  // Shutdown under way; written by the control thread only.
+  std::atomic<uint8_t> closing{0};
+  // Bit value 1: the player asked to close the window (display thread).
+  std::atomic<int32_t> exit_request{0};
+  // Threads that have stopped working: bit value 1 the program thread,
+  // bit value 2 the timer thread. Read by the control thread's shutdown.
+  std::atomic<int32_t> thread_acks{0};
+  // 1 automatic frames, 0 manual frames, -1 one frame requested.
+  std::atomic<int32_t> autodisplay{1};
+  // Set by every key-down (key intake) and after an ON TIMER handler has
+  // run (program thread); SLEEP clears it and returns once it is set.
+  std::atomic<int32_t> wake_flag{0};
+  // Two emulated vertical-retrace flags read through port 0x3DA.
+  std::atomic<int32_t> retrace[2]{0, 0};
+};
+
+extern SharedFlags shared_flags;
+
+inline constexpr int32_t ack_program_thread = 1;
+inline constexpr int32_t ack_timer_thread = 2;
+
+// Every runtime statement and function returns at once while this is true.
+inline bool error_pending() {
+  return shared_flags.pending_error.load(std::memory_order_relaxed) != 0;
+}

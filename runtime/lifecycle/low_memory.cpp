@@ -1,3 +1,0 @@
-#include "runtime/lifecycle/low_memory.h"
-
-EmulatedLowMemory low_memory;

@@ -1,3 +1,0 @@
-#include "runtime/lifecycle/shared_flags.h"
-
-SharedFlags shared_flags;
