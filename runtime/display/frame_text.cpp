@@ -86,126 +86,164 @@ void draw_cell(uint32_t* frame, const TextGrid& g, int32_t col, int32_t row, uin
   }
 }
 
-}  // namespace
+// What this pass reads of the page, once, before it compares or draws.
+struct TextPassView {
+  Cursor cursor;
+  bool phase;                 // blink phase of this pass
+  bool char_phase_changed;    // blinking characters change look
+  bool cursor_phase_changed;  // the cursor changes look
+  bool cursor_moved;
+  // Showing, hiding or reshaping the cursor counts as a change of its cell,
+  // or the old look would stay until the next blink.
+  bool cursor_restyled;
+};
 
-bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
-  FrameProductionState& st = frame_production;
+TextGrid text_grid_of(const ImageRecord& page) {
   // No fonts can be loaded in this runtime; any other number is drawn with
   // the 8x16 font, as the text statements count it.
   const int32_t font = is_builtin_font(page.font) ? page.font : 16;
-  const TextGrid grid{font, &font_metrics[font], page.width, page.height, page.width * font_metrics[font].width};
-  const int32_t frame_height = grid.rows * grid.metrics->height;
-  publish_frame_size(grid.frame_width, frame_height);
+  return TextGrid{font, &font_metrics[font], page.width, page.height, page.width * font_metrics[font].width};
+}
 
-  bool p = st.previous_valid;
-  const size_t bytes = size_t(grid.columns) * grid.rows * 2;
+// Whether the last frame still stands for previous_cells and the palette:
+// a new page size or a new palette means everything is drawn again.
+bool previous_frame_usable(FrameProductionState& st, size_t bytes, const uint32_t* page_palette) {
+  bool usable = st.previous_valid;
   if (st.previous_cells.size() != bytes) {
     st.previous_cells.assign(bytes, 0);
     st.page_cells.assign(bytes, 0);
     st.previous_valid = false;
-    p = false;
+    usable = false;
   }
-  if (p && st.software_layer_hidden.load(std::memory_order_relaxed)) return false;
-
-  const uint32_t* page_palette = page.palette ? page.palette : palette_256.data();
   const size_t palette_bytes = st.previous_palette.size() * sizeof(uint32_t);
-  if (!p) {
+  if (!usable || std::memcmp(st.previous_palette.data(), page_palette, palette_bytes) != 0) {
     std::memcpy(st.previous_palette.data(), page_palette, palette_bytes);
-  } else if (std::memcmp(st.previous_palette.data(), page_palette, palette_bytes) != 0) {
-    std::memcpy(st.previous_palette.data(), page_palette, palette_bytes);
-    p = false;
+    usable = false;
   }
+  return usable;
+}
 
-  uint8_t* const cells = st.page_cells.data();
-  uint8_t* const drawn = st.previous_cells.data();
-  copy_page_cells(page.pixels, cells, bytes);
-  const Cursor cursor = read_cursor(page);
-  const bool phase = (st.blink_counter.load(std::memory_order_relaxed) & 8) != 0;
-  const bool char_phase_changed = phase != st.previous_char_phase;
-  const bool cursor_phase_changed = phase != st.previous_cursor_phase;
-  const bool cursor_moved = cursor.col != st.previous_cursor_col || cursor.row != st.previous_cursor_row;
-  // Showing, hiding or reshaping the cursor counts as a change of its cell,
-  // or the old look would stay until the next blink.
-  const bool cursor_restyled = cursor.visible != st.previous_cursor_visible ||
-                               cursor.start != st.previous_cursor_start || cursor.stop != st.previous_cursor_stop;
-  // A new blink phase shows only where something blinks: a cell with the
-  // blink bit or a visible cursor. Without either the frame would come out
-  // identical, so the phase is taken over without costing a frame.
-  bool phase_shows = false;
-  if (char_phase_changed || cursor_phase_changed) {
-    phase_shows = cursor.visible == 1 || any_blinking_cell(cells, bytes);
-    if (!phase_shows) st.previous_char_phase = st.previous_cursor_phase = phase;
-  }
-  const bool changed =
-      !p || std::memcmp(cells, drawn, bytes) != 0 || phase_shows || cursor_moved || cursor_restyled;
-  if (!changed) return false;
+TextPassView read_pass_view(FrameProductionState& st, ImageRecord& page) {
+  TextPassView v;
+  v.cursor = read_cursor(page);
+  v.phase = (st.blink_counter.load(std::memory_order_relaxed) & 8) != 0;
+  v.char_phase_changed = v.phase != st.previous_char_phase;
+  v.cursor_phase_changed = v.phase != st.previous_cursor_phase;
+  v.cursor_moved = v.cursor.col != st.previous_cursor_col || v.cursor.row != st.previous_cursor_row;
+  v.cursor_restyled = v.cursor.visible != st.previous_cursor_visible || v.cursor.start != st.previous_cursor_start ||
+                      v.cursor.stop != st.previous_cursor_stop;
+  return v;
+}
 
-  FrameSlot& slot = pass.slot;
-  // The starting picture is the last frame. The slot usually still holds
-  // an earlier frame (or the last one itself, when reclaimed), so only the
-  // rows changed since then are copied over; a whole frame copy costs more
-  // than the rest of a one-cell pass many times over.
-  const int64_t frame_bytes = int64_t{grid.frame_width} * frame_height * 4;
+// A new blink phase shows only where something blinks: a cell with the
+// blink bit or a visible cursor. Without either the frame would come out
+// identical, so the phase is taken over without costing a frame.
+bool blink_phase_shows(FrameProductionState& st, const TextPassView& v, const uint8_t* cells, size_t bytes) {
+  if (!v.char_phase_changed && !v.cursor_phase_changed) return false;
+  const bool shows = v.cursor.visible == 1 || any_blinking_cell(cells, bytes);
+  if (!shows) st.previous_char_phase = st.previous_cursor_phase = v.phase;
+  return shows;
+}
+
+// The starting picture is the last frame. The slot usually still holds an
+// earlier frame (or the last one itself, when reclaimed), so only the rows
+// changed since then are copied over; a whole frame copy costs more than
+// the rest of a one-cell pass many times over. False when the last frame
+// cannot be found: then every cell must be drawn.
+bool start_from_last_frame(FrameSlot& slot, int32_t frame_width, int32_t frame_height) {
+  const int64_t frame_bytes = int64_t{frame_width} * frame_height * 4;
   const bool buffer_kept = slot.pixels && slot.capacity >= frame_bytes;
-  size_slot(slot, grid.frame_width, frame_height);
-  if (p) {
-    int32_t top = 0, bottom = frame_height;
-    const bool known = buffer_kept && rows_changed_since(slot.content_order, grid.frame_width, frame_height, top, bottom);
-    if (!known) {
-      top = 0;
-      bottom = frame_height;
-    }
-    if (top < bottom) {
-      if (const FrameSlot* last = last_frame_slot(grid.frame_width, frame_height)) {
-        const size_t row_pixels = size_t(grid.frame_width);
-        std::memcpy(slot.pixels.get() + top * row_pixels, last->pixels.get() + top * row_pixels,
-                    (bottom - top) * row_pixels * 4);
-      } else {
-        show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
-        p = false;
-      }
-    }
+  size_slot(slot, frame_width, frame_height);
+  int32_t top = 0, bottom = frame_height;
+  if (!buffer_kept || !rows_changed_since(slot.content_order, frame_width, frame_height, top, bottom)) {
+    top = 0;
+    bottom = frame_height;
   }
-  // The slot's pixels are being changed: until the pass is recorded as
-  // drawn, they show no known frame.
-  slot.content_order = 0;
+  if (top >= bottom) return true;
+  const FrameSlot* last = last_frame_slot(frame_width, frame_height);
+  if (last == nullptr) {
+    show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
+    return false;
+  }
+  const size_t row_pixels = size_t(frame_width);
+  std::memcpy(slot.pixels.get() + top * row_pixels, last->pixels.get() + top * row_pixels,
+              (bottom - top) * row_pixels * 4);
+  return true;
+}
 
+// Draws every cell that differs from what was drawn (all of them when
+// `everything`), notes it as drawn, and returns the pixel rows it touched.
+void draw_changed_cells(FrameProductionState& st, const TextGrid& grid, const TextPassView& v, bool everything,
+                        uint32_t* frame, PassSlot& pass) {
+  const uint8_t* const cells = st.page_cells.data();
+  uint8_t* const drawn = st.previous_cells.data();
+  const Cursor& cursor = v.cursor;
   const CursorLines lines =
-      cursor.visible == 1 && phase ? cursor_lines(cursor.start, cursor.stop, grid.metrics->height) : CursorLines{};
-  const bool cursor_cell_redrawn = cursor_phase_changed || cursor_moved || cursor_restyled;
-  uint32_t* frame = slot.pixels.get();
+      cursor.visible == 1 && v.phase ? cursor_lines(cursor.start, cursor.stop, grid.metrics->height) : CursorLines{};
+  const bool cursor_cell_redrawn = v.cursor_phase_changed || v.cursor_moved || v.cursor_restyled;
   int32_t first_row = grid.rows, last_row = -1;  // cell rows redrawn
   for (int32_t row = 0; row < grid.rows; ++row) {
     for (int32_t col = 0; col < grid.columns; ++col) {
       const size_t at = (size_t(row) * grid.columns + col) * 2;
       const uint8_t character = cells[at], attribute = cells[at + 1];
       const bool is_cursor = col == cursor.col && row == cursor.row;
-      const bool redraw = !p || character != drawn[at] || attribute != drawn[at + 1] ||
-                          ((attribute & 0x80) && char_phase_changed) || (is_cursor && cursor_cell_redrawn) ||
-                          (cursor_moved && col == st.previous_cursor_col && row == st.previous_cursor_row);
+      const bool redraw = everything || character != drawn[at] || attribute != drawn[at + 1] ||
+                          ((attribute & 0x80) && v.char_phase_changed) || (is_cursor && cursor_cell_redrawn) ||
+                          (v.cursor_moved && col == st.previous_cursor_col && row == st.previous_cursor_row);
       if (!redraw) continue;
       first_row = std::min(first_row, row);
       last_row = row;
       drawn[at] = character;
       drawn[at + 1] = attribute;
-      draw_cell(frame, grid, col, row, character, attribute, st.previous_palette.data(), phase,
+      draw_cell(frame, grid, col, row, character, attribute, st.previous_palette.data(), v.phase,
                 is_cursor ? lines : CursorLines{});
     }
   }
+  pass.changed_top = last_row >= 0 ? first_row * grid.metrics->height : 0;
+  pass.changed_bottom = last_row >= 0 ? (last_row + 1) * grid.metrics->height : 0;
+}
 
-  if (last_row >= 0) {
-    pass.changed_top = first_row * grid.metrics->height;
-    pass.changed_bottom = (last_row + 1) * grid.metrics->height;
-  } else {
-    pass.changed_top = pass.changed_bottom = 0;
-  }
-  st.previous_char_phase = st.previous_cursor_phase = phase;
-  st.previous_cursor_col = cursor.col;
-  st.previous_cursor_row = cursor.row;
-  st.previous_cursor_visible = cursor.visible;
-  st.previous_cursor_start = cursor.start;
-  st.previous_cursor_stop = cursor.stop;
+void remember_pass(FrameProductionState& st, const TextPassView& v) {
+  st.previous_char_phase = st.previous_cursor_phase = v.phase;
+  st.previous_cursor_col = v.cursor.col;
+  st.previous_cursor_row = v.cursor.row;
+  st.previous_cursor_visible = v.cursor.visible;
+  st.previous_cursor_start = v.cursor.start;
+  st.previous_cursor_stop = v.cursor.stop;
   st.previous_valid = true;
   st.graphics_valid = false;
+}
+
+}  // namespace
+
+bool produce_text_frame(ImageRecord& page, PassSlot& pass) {
+  FrameProductionState& st = frame_production;
+  const TextGrid grid = text_grid_of(page);
+  const int32_t frame_height = grid.rows * grid.metrics->height;
+  publish_frame_size(grid.frame_width, frame_height);
+
+  const size_t bytes = size_t(grid.columns) * grid.rows * 2;
+  const uint32_t* page_palette = page.palette ? page.palette : palette_256.data();
+  const bool hidden = st.software_layer_hidden.load(std::memory_order_relaxed);
+  if (hidden && st.previous_valid && st.previous_cells.size() == bytes) return false;
+  bool usable = previous_frame_usable(st, bytes, page_palette);
+
+  copy_page_cells(page.pixels, st.page_cells.data(), bytes);
+  const TextPassView view = read_pass_view(st, page);
+  const bool phase_shows = blink_phase_shows(st, view, st.page_cells.data(), bytes);
+  const bool changed = !usable || std::memcmp(st.page_cells.data(), st.previous_cells.data(), bytes) != 0 ||
+                       phase_shows || view.cursor_moved || view.cursor_restyled;
+  if (!changed) return false;
+
+  FrameSlot& slot = pass.slot;
+  if (usable)
+    usable = start_from_last_frame(slot, grid.frame_width, frame_height);
+  else
+    size_slot(slot, grid.frame_width, frame_height);
+  // The slot's pixels are being changed: until the pass is recorded as
+  // drawn, they show no known frame.
+  slot.content_order = 0;
+  draw_changed_cells(st, grid, view, !usable, slot.pixels.get(), pass);
+  remember_pass(st, view);
   return true;
 }

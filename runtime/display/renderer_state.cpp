@@ -165,51 +165,39 @@ RowUpdate upload(WindowBackend& backend, const DisplayFrame& frame) {
   return rows;
 }
 
-}  // namespace
-
-void render_pass(WindowBackend& backend, FrameSource& frames) {
-  RendererState& r = renderer;
-  if (r.in_pass) return;
-  r.in_pass = true;
-  r.passes.fetch_add(1, std::memory_order_relaxed);
-  DisplayFrame frame;
-  bool is_new = false;
-  if (!frames.pick(frame, is_new) || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) {
-    r.in_pass = false;
-    return;
-  }
-  const int64_t target = frames.published();
-  int32_t request = full_screen_state.full_screen_request.load(std::memory_order_acquire);
-  // Only the software screen is drawn, so a new published number alone
-  // (frame production announces the passes that found nothing changed)
-  // is no reason to draw and swap again.
+// Only the software screen is drawn, so a new published number alone
+// (frame production announces the passes that found nothing changed) is
+// no reason to draw and swap again.
+bool nothing_to_draw(bool is_new, int32_t request) {
+  const RendererState& r = renderer;
   const bool owed = r.swap_owed && !paused();
-  if (!is_new && r.has_texture && request < 0 && r.redraw_needed == 0 && !owed) {
-    r.last_rendered_frame = target;
-    r.in_pass = false;
-    return;
-  }
-  const int32_t fw = frame.width, fh = frame.height;
-  const bool redraw_requested = r.redraw_needed != 0;
-  r.redraw_needed = 0;
+  return !is_new && r.has_texture && request < 0 && r.redraw_needed == 0 && !owed;
+}
 
-  int32_t full_screen = full_screen_state.full_screen.load(std::memory_order_acquire);
-  bool full_screen_applied = false;
+// Fits the window to the frame, or applies a full-screen request once the
+// window has settled. Returns whether a full-screen request was applied.
+bool apply_window_requests(WindowBackend& backend, int32_t request, int32_t fw, int32_t fh,
+                           int32_t& full_screen) {
+  full_screen = full_screen_state.full_screen.load(std::memory_order_acquire);
   if (full_screen == 0 && request < 0) apply_window_fit(backend, fw, fh);
-  if (r.reshape_pending == 0 && request >= 0) {
-    apply_full_screen_request(backend, request, fw, fh);
-    full_screen = request;
-    full_screen_applied = true;
-  }
+  if (renderer.reshape_pending != 0 || request < 0) return false;
+  apply_full_screen_request(backend, request, fw, fh);
+  full_screen = request;
+  return true;
+}
 
+void update_viewport(int32_t fw, int32_t fh, int32_t full_screen) {
+  RendererState& r = renderer;
   r.viewport = compute_viewport(fw, fh, r.window_width, r.window_height, full_screen,
                                 r.resize_mode.load(std::memory_order_relaxed),
                                 full_screen_state.full_screen_smooth.load(std::memory_order_relaxed) != 0);
   r.viewport_width.store(r.viewport.width, std::memory_order_relaxed);
   r.viewport_height.store(r.viewport.height, std::memory_order_relaxed);
+}
 
-  RowUpdate rows;
-  if (is_new || !r.has_texture) rows = upload(backend, frame);
+PresentInput present_input(WindowBackend& backend, const RowUpdate& rows, bool redraw_requested,
+                           bool full_screen_applied) {
+  const RendererState& r = renderer;
   PresentInput in;
   in.paused = paused();
   in.can_copy = backend.can_copy_to_front();
@@ -218,22 +206,24 @@ void render_pass(WindowBackend& backend, FrameSource& frames) {
   in.redraw_requested = redraw_requested;
   in.pause_ended = r.swap_owed;
   in.window_changed = full_screen_applied || r.window_change_asked;
-  in.viewport_changed = !same_viewport(r.viewport, r.presented_viewport) ||
-                        r.window_width != r.presented_width || r.window_height != r.presented_height;
-  const Present present = choose_present(in);
-  r.last_rendered_frame = target;
-  if (present == Present::rows) {
-    const WindowRect part =
-        changed_rows_rect(r.viewport, fw, fh, rows.top, rows.bottom, r.window_width, r.window_height);
-    if (part.width > 0 && part.height > 0) {
-      backend.draw_frame_part(r.viewport, fw, fh, r.window_width, r.window_height, part);
-      backend.copy_to_front(part, r.window_width, r.window_height);
-      r.row_presents.fetch_add(1, std::memory_order_relaxed);
-      r.presented_rows.fetch_add(static_cast<uint64_t>(part.height), std::memory_order_relaxed);
-    }
-    r.in_pass = false;
-    return;
-  }
+  in.viewport_changed = !same_viewport(r.viewport, r.presented_viewport) || r.window_width != r.presented_width ||
+                        r.window_height != r.presented_height;
+  return in;
+}
+
+// Redraws and shows only the window band that the changed rows cover.
+void present_rows(WindowBackend& backend, const RowUpdate& rows, int32_t fw, int32_t fh) {
+  RendererState& r = renderer;
+  const WindowRect part = changed_rows_rect(r.viewport, fw, fh, rows.top, rows.bottom, r.window_width, r.window_height);
+  if (part.width <= 0 || part.height <= 0) return;
+  backend.draw_frame_part(r.viewport, fw, fh, r.window_width, r.window_height, part);
+  backend.copy_to_front(part, r.window_width, r.window_height);
+  r.row_presents.fetch_add(1, std::memory_order_relaxed);
+  r.presented_rows.fetch_add(static_cast<uint64_t>(part.height), std::memory_order_relaxed);
+}
+
+void present_whole(WindowBackend& backend, Present present, int32_t fw, int32_t fh) {
+  RendererState& r = renderer;
   backend.draw_frame(r.viewport, fw, fh, r.window_width, r.window_height);
   r.draws.fetch_add(1, std::memory_order_relaxed);
   if (present == Present::kept_back) {
@@ -241,7 +231,6 @@ void render_pass(WindowBackend& backend, FrameSource& frames) {
     // longer matches the window.
     r.swap_owed = true;
     r.back_buffer_kept = false;
-    r.in_pass = false;
     return;
   }
   if (present == Present::whole_copy) {
@@ -256,6 +245,43 @@ void render_pass(WindowBackend& backend, FrameSource& frames) {
   r.presented_viewport = r.viewport;
   r.presented_width = r.window_width;
   r.presented_height = r.window_height;
+}
+
+void draw_pass(WindowBackend& backend, const DisplayFrame& frame, bool is_new, int64_t target) {
+  RendererState& r = renderer;
+  const int32_t request = full_screen_state.full_screen_request.load(std::memory_order_acquire);
+  if (nothing_to_draw(is_new, request)) {
+    r.last_rendered_frame = target;
+    return;
+  }
+  const int32_t fw = frame.width, fh = frame.height;
+  const bool redraw_requested = r.redraw_needed != 0;
+  r.redraw_needed = 0;
+  int32_t full_screen = 0;
+  const bool full_screen_applied = apply_window_requests(backend, request, fw, fh, full_screen);
+  update_viewport(fw, fh, full_screen);
+
+  RowUpdate rows;
+  if (is_new || !r.has_texture) rows = upload(backend, frame);
+  const Present present = choose_present(present_input(backend, rows, redraw_requested, full_screen_applied));
+  r.last_rendered_frame = target;
+  if (present == Present::rows)
+    present_rows(backend, rows, fw, fh);
+  else
+    present_whole(backend, present, fw, fh);
+}
+
+}  // namespace
+
+void render_pass(WindowBackend& backend, FrameSource& frames) {
+  RendererState& r = renderer;
+  if (r.in_pass) return;
+  r.in_pass = true;
+  r.passes.fetch_add(1, std::memory_order_relaxed);
+  DisplayFrame frame;
+  bool is_new = false;
+  if (frames.pick(frame, is_new) && frame.pixels != nullptr && frame.width > 0 && frame.height > 0)
+    draw_pass(backend, frame, is_new, frames.published());
   r.in_pass = false;
 }
 
