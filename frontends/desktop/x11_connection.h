@@ -1,5 +1,5 @@
 #pragma once
-// Private X connections of the platform layer (key watcher, key state,
+// Private X connections of the desktop front end (key watcher, key state,
 // message boxes). A lost server or a failed request on one of them must not
 // end the process the way Xlib's default handlers do: the connection is
 // only marked, and its owner stops using it. Connections of other code
