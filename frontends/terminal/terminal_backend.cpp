@@ -207,7 +207,7 @@ void set_program_suspended(bool on) {
     shared_flags.suspended.fetch_or(1);
   else
     shared_flags.suspended.fetch_and(static_cast<uint8_t>(~1u));
-  shared_flags.event_flag.store(1);
+  request_line_event();
 }
 
 void show_too_small(int need_columns, int need_rows) {

@@ -94,6 +94,6 @@ void rt_error(int32_t n) {
   if (n <= 0) n = 5;
   int32_t none = 0;
   // The first error wins; a later one, from this or another thread, is dropped.
-  if (shared_flags.pending_error.compare_exchange_strong(none, n, std::memory_order_acq_rel))
-    shared_flags.event_flag.store(1, std::memory_order_release);
+  if (shared_flags.pending_error.compare_exchange_strong(none, n))
+    request_line_event();
 }

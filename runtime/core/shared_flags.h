@@ -38,6 +38,17 @@ extern SharedFlags shared_flags;
 inline constexpr int32_t ack_program_thread = 1;
 inline constexpr int32_t ack_timer_thread = 2;
 
+// The line-event handshake. Another thread stores what the program thread
+// must act on (closing, suspended, a pending error, a due timer) and then
+// sets event_flag; rt_line_event clears event_flag and then reads those
+// states. That is a store followed by a load of another variable on each
+// side, which only sequentially consistent operations keep in order: with
+// anything weaker the clear can land after a set whose state it never saw,
+// and the request is lost. So the states are stored and read seq_cst too.
+inline void request_line_event() { shared_flags.event_flag.exchange(1, std::memory_order_seq_cst); }
+// Program thread, first thing in rt_line_event.
+inline void take_line_event_request() { shared_flags.event_flag.exchange(0, std::memory_order_seq_cst); }
+
 // Every runtime statement and function returns at once while this is true.
 inline bool error_pending() {
   return shared_flags.pending_error.load(std::memory_order_relaxed) != 0;

@@ -57,8 +57,8 @@ bool runtime_key(int32_t code) {
     return true;
   }
   if (code == key::pause || (code == key::num_lock && held.ctrl)) {
-    shared_flags.suspended.fetch_or(1, std::memory_order_acq_rel);
-    shared_flags.event_flag.store(1, std::memory_order_release);
+    shared_flags.suspended.fetch_or(1);
+    request_line_event();
     return true;
   }
   // While paused, the next key only resumes the program.

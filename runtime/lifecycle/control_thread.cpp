@@ -52,8 +52,8 @@ void sync_lock_keys() {
 }
 
 void shutdown_process() {
-  shared_flags.closing.store(1, std::memory_order_release);
-  shared_flags.event_flag.store(1, std::memory_order_release);
+  shared_flags.closing.store(1);
+  request_line_event();
   timer_thread_wake();
   const int32_t both = ack_program_thread | ack_timer_thread;
   while (shared_flags.thread_acks.load(std::memory_order_acquire) != both) sleep_ms(16);

@@ -47,7 +47,7 @@ void dispatch_timer_events() {
   for (int32_t slot = 0; slot < on_timer_count(); ++slot) {
     OnTimerEntry& entry = on_timer_entry(slot);
     if (!entry.present.load(std::memory_order_acquire) || entry.handler.load() == 0 ||
-        entry.state.load() != 1 || entry.fired.load(std::memory_order_acquire) != 1)
+        entry.state.load() != 1 || entry.fired.load() != 1)
       continue;
     entry.fired.store(2, std::memory_order_release);
     run_handler(entry.handler.load(), entry.handler_argument);
@@ -70,13 +70,15 @@ void dispatch_events() {
 }
 
 void rt_line_event(uint32_t line, uint32_t include_line, const char* include_file) {
-  shared_flags.event_flag.store(0, std::memory_order_release);
+  // The states below are read seq_cst, after the clear: see
+  // request_line_event.
+  take_line_event_request();
   for (;;) {
-    if (shared_flags.closing.load(std::memory_order_acquire)) park_program_thread();
-    if (!(shared_flags.suspended.load(std::memory_order_acquire) & 1)) break;
+    if (shared_flags.closing.load()) park_program_thread();
+    if (!(shared_flags.suspended.load() & 1)) break;
     sleep_ms(10);
   }
-  if (error_pending()) {
+  if (shared_flags.pending_error.load() != 0) {
     error_location = {line, include_line, include_file};
     service_pending_error();
     return;

@@ -103,8 +103,8 @@ bool mark_due_timers() {
           // More than one interval behind: missed intervals are not made up.
           if (std::fabs(now - last) >= interval) last = now;
           entry.last.store(last, std::memory_order_release);
-          entry.fired.store(1, std::memory_order_release);
-          shared_flags.event_flag.store(1, std::memory_order_release);
+          entry.fired.store(1);
+          request_line_event();
         }
       }
     }

@@ -1,6 +1,8 @@
 // The event hook, the dispatcher and the ON TIMER table, in process.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/shared_flags.h"
@@ -122,6 +124,49 @@ TEST_F(LineEventTest, TimerSlotsGrowAndFreedSlotsAreReused) {
   EXPECT_EQ(on_timer_entry(a).handler.load(), 0);
   EXPECT_EQ(rt_new_timer(), a);
   EXPECT_EQ(on_timer_count(), 3);
+}
+
+// The handshake between rt_line_event and shutdown, run as a litmus test:
+// in each round both threads leave a spin barrier together; the program
+// side clears the request and looks at closing, the shutdown side sets
+// closing and then the request. Either the program side saw closing, or
+// the request must still be set for its next check. With release stores
+// and acquire loads the clear overtook the set in about 1 of 20,000 rounds
+// on a two-core machine.
+TEST(LineEventHandshake, ClearNeverHidesAShutdownRequest) {
+#ifdef GF_SANITIZED_BUILD
+  constexpr int rounds = 20000;
+#else
+  constexpr int rounds = 400000;
+#endif
+  std::atomic<int> arrived{0};
+  auto barrier = [&](int n) {
+    arrived.fetch_add(1);
+    while (arrived.load(std::memory_order_acquire) < 2 * n) {
+    }
+  };
+  std::thread shutdown([&] {
+    for (int i = 1; i <= rounds; ++i) {
+      barrier(2 * i - 1);
+      shared_flags.closing.store(1);
+      request_line_event();
+      barrier(2 * i);
+    }
+  });
+  int lost = 0;
+  for (int i = 1; i <= rounds; ++i) {
+    shared_flags.closing.store(0);
+    shared_flags.event_flag.store(1);
+    barrier(2 * i - 1);
+    take_line_event_request();
+    const bool saw_closing = shared_flags.closing.load() != 0;
+    barrier(2 * i);
+    if (!saw_closing && shared_flags.event_flag.load() == 0) ++lost;
+  }
+  shutdown.join();
+  shared_flags.closing.store(0);
+  shared_flags.event_flag.store(0);
+  EXPECT_EQ(lost, 0) << "rounds in which the request vanished unseen";
 }
 
 }  // namespace
