@@ -15,7 +15,12 @@ struct OnTimerTable {
   std::atomic<OnTimerEntry*> entries{nullptr};
   std::atomic<int32_t> count{0};
   // Growth handshake: the program thread asks (1), the timer thread answers
-  // (2) and keeps off the table until the request is cleared (0).
+  // (2) and keeps off the table until the request is cleared (0). The asking
+  // side stores the request and then reads whether the thread runs; the
+  // thread marks itself running and then reads the request. Both are a
+  // store then a load of another variable, so they are seq_cst; and the
+  // thread is marked running before any worker starts (start-up), so that
+  // a program thread that grows the table at once still waits.
   std::atomic<int32_t> pause_request{0};
   std::atomic<bool> timer_thread_running{false};
   std::vector<int32_t> free_slots;  // freed slots, program thread only
@@ -59,11 +64,9 @@ bool closing() { return shared_flags.closing.load(std::memory_order_acquire) != 
 // Asks the timer thread to keep off the table; returns once it has answered
 // (or at once when it does not run).
 void pause_timer_thread() {
-  timers.pause_request.store(1, std::memory_order_release);
+  timers.pause_request.store(1);
   timer_thread_wake();
-  while (timers.pause_request.load(std::memory_order_acquire) != 2 &&
-         timers.timer_thread_running.load(std::memory_order_acquire))
-    sleep_ms(1);
+  while (timers.pause_request.load() != 2 && timers.timer_thread_running.load()) sleep_ms(1);
 }
 
 bool grow_table() {
@@ -192,11 +195,13 @@ int32_t rt_new_timer() {
 
 void timer_thread_wake() { timers.wake.notify(); }
 
+void timer_thread_expected() { timers.timer_thread_running.store(true); }
+
 void timer_thread_main() {
-  timers.timer_thread_running.store(true, std::memory_order_release);
+  timers.timer_thread_running.store(true);
   while (!closing()) {
-    const int32_t request = timers.pause_request.load(std::memory_order_acquire);
-    if (request == 1) timers.pause_request.store(2, std::memory_order_release);
+    const int32_t request = timers.pause_request.load();
+    if (request == 1) timers.pause_request.store(2);
     if (request != 0) {
       sleep_ms(1);
       continue;
@@ -211,6 +216,6 @@ void timer_thread_main() {
     }
     if (mark_due_timers()) sleep_ms(1);
   }
-  timers.timer_thread_running.store(false, std::memory_order_release);
+  timers.timer_thread_running.store(false);
   shared_flags.thread_acks.fetch_or(ack_timer_thread, std::memory_order_acq_rel);
 }

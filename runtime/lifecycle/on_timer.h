@@ -32,6 +32,9 @@ int32_t rt_new_timer();
 
 // The timer thread's body; ends when shutdown begins.
 void timer_thread_main();
+// Start-up, before any worker starts: the timer thread is on its way, so a
+// table growth waits for its answer even if it has not begun to run yet.
+void timer_thread_expected();
 // Wakes an idle timer thread: a handler was set, a pause was requested or
 // shutdown began.
 void timer_thread_wake();

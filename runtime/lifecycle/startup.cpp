@@ -60,6 +60,7 @@ void runtime_startup(int argc, char** argv, const RuntimeOptions& options) {
   timing_startup();
   initial_key_states();
   screen_startup();
+  timer_thread_expected();
   start_worker(program_thread_main);
   start_worker(timer_thread_main);
   // From here on a screen rebuild must hand off with frame production.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -167,6 +168,31 @@ TEST(LineEventHandshake, ClearNeverHidesAShutdownRequest) {
   shared_flags.closing.store(0);
   shared_flags.event_flag.store(0);
   EXPECT_EQ(lost, 0) << "rounds in which the request vanished unseen";
+}
+
+// A table growth asked for before the timer thread has begun to run must
+// still wait for its answer: otherwise the thread could start reading the
+// old table just as it is freed.
+TEST(OnTimerGrowth, WaitsForATimerThreadThatHasNotStartedYet) {
+  on_timer_startup();
+  timer_thread_expected();
+  std::atomic<bool> grown{false};
+  std::thread program([&] {
+    EXPECT_EQ(rt_new_timer(), 1);
+    grown = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(grown.load()) << "the table grew with no answer from the timer thread";
+  std::thread timer(timer_thread_main);
+  program.join();
+  EXPECT_TRUE(grown.load());
+  EXPECT_EQ(on_timer_count(), 2);
+  shared_flags.closing = 1;
+  timer_thread_wake();
+  timer.join();
+  shared_flags.closing = 0;
+  shared_flags.thread_acks = 0;
+  on_timer_startup();
 }
 
 }  // namespace
