@@ -2,15 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/lifecycle/command_line.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/small_file.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/text_cells.h"
 
 namespace {
 
@@ -23,6 +23,14 @@ constexpr int name_length = 12;
 // No directory path of a real system is longer; a larger count means the
 // file is not a hand-over file.
 constexpr int32_t longest_path = 4096;
+
+// The largest file parse() can accept for the current screen: the two
+// leading integers, the longest directory, the size, the cells, the four
+// bytes and the closing integer.
+size_t largest_valid_size() {
+  const size_t cells = static_cast<size_t>(rt_width(0, 0)) * static_cast<size_t>(rt_height(0, 0)) * 2;
+  return 8 + longest_path + 8 + cells + 4 + 4;
+}
 
 bool ends_with(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
@@ -104,13 +112,16 @@ void rt_chain_handover() {
   }
   std::string folder = folder_of(executable_path());
   const std::string path = folder.empty() ? name : (folder == "/" ? "/" : folder + "/") + name;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    rt_error(err_file_not_found);
-    return;
+  std::string bytes;
+  switch (read_small_file(path, largest_valid_size(), bytes)) {
+    case SmallFileRead::ok: break;
+    case SmallFileRead::missing:
+    case SmallFileRead::failed: rt_error(err_file_not_found); return;
+    // A FIFO or a device would block the program before its first line, or
+    // never end; neither can be a hand-over file.
+    case SmallFileRead::not_regular: rt_error(err_bad_file_name); return;
+    case SmallFileRead::too_large: rt_error(err_illegal_function_call); return;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  file.close();
 
   std::string directory;
   ChainScreenState screen;
@@ -119,7 +130,11 @@ void rt_chain_handover() {
     return;
   }
 
-  std::memcpy(low_memory.bytes + mem::text_pages, screen.cells.data(), screen.cells.size());
+  // Frame production and the terminal read page 0 while this runs, cell by
+  // cell, so the cells are written the way every screen statement writes them.
+  uint8_t* page = low_memory.bytes + mem::text_pages;
+  for (size_t i = 0; i + 1 < screen.cells.size(); i += 2)
+    store_cell(page + i, make_cell(screen.cells[i], screen.cells[i + 1]));
   rt_color(screen.foreground, screen.background, 0, 3);
   rt_locate(screen.cursor_row, screen.cursor_column, 0, 0, 0, 3);
   std::remove(path.c_str());

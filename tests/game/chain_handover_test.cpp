@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/core/low_memory.h"
@@ -149,6 +150,30 @@ TEST_F(ChainHandover, BadNamesAndBadFilesAreErrors) {
     shared_flags.pending_error.store(0);
     shared_flags.event_flag.store(0);
   }
+}
+
+// A FIFO or a device named as the hand-over file would block the program
+// before its first statement, and shutdown with it; a huge file would be
+// read whole. Both are refused at once, and left where they are.
+TEST_F(ChainHandover, FifosAndHugeFilesAreRefusedWithoutReading) {
+  const std::string path = file_path(name_);
+  const std::string command = "x " + suffix();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  command_line.command = command;
+  rt_chain_handover();
+  EXPECT_EQ(shared_flags.pending_error.load(), 64);
+  EXPECT_EQ(command_line.command, command);
+  std::remove(path.c_str());
+  shared_flags.pending_error.store(0);
+
+  // A valid hand-over at its start, so only its size can make it fail.
+  write_file(name_, chain_handover_file_bytes(target_dir_, screen_with_mark()));
+  ASSERT_EQ(truncate(path.c_str(), 100 * 1024 * 1024), 0);
+  rt_chain_handover();
+  EXPECT_EQ(shared_flags.pending_error.load(), 5);
+  EXPECT_EQ(command_line.command, command);
+  EXPECT_TRUE(exists(name_));
+  EXPECT_EQ(low_memory.bytes[mem::text_pages], 0x20);
 }
 
 }  // namespace
