@@ -152,10 +152,7 @@ void route_key_up(int32_t code) {
   }
 }
 
-}  // namespace
-
-void key_down(int32_t code) {
-  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
+void press(int32_t code) {
   if (code == 0) code = key::nul_character;
   // Only Insert and Scroll Lock care whether this is an auto-repeat.
   const bool was_down = (code == key::insert || code == key::scroll_lock_key) && key_is_down(code);
@@ -167,10 +164,45 @@ void key_down(int32_t code) {
   shared_flags.wake_flag.store(1, std::memory_order_release);
 }
 
-void key_up(int32_t code) {
-  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
+void release(int32_t code) {
   if (code == 0) code = key::nul_character;
   keys_down_remove(code);
   key_event_push(-static_cast<int64_t>(code));
   route_key_up(code);
+}
+
+// Caps Lock and Num Lock are kept as their key codes in the keys-down list;
+// a difference is mended by a press or a release.
+void sync_toggle_key(bool on, int32_t code) {
+  if (on == key_is_down(code)) return;
+  if (on)
+    press(code);
+  else
+    release(code);
+  update_keyboard_flags();
+}
+
+}  // namespace
+
+void key_down(int32_t code) {
+  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
+  press(code);
+}
+
+void key_up(int32_t code) {
+  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
+  release(code);
+}
+
+void sync_lock_states(const LockStates& system) {
+  std::lock_guard<std::mutex> one_writer(keyboard.intake_mutex);
+  if (system.scroll != key_is_down(key::scroll_lock_on)) {
+    if (system.scroll)
+      keys_down_add(key::scroll_lock_on);
+    else
+      keys_down_remove(key::scroll_lock_on);
+    update_keyboard_flags();
+  }
+  sync_toggle_key(system.caps, key::caps_lock);
+  sync_toggle_key(system.num, key::num_lock);
 }

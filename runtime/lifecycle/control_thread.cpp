@@ -17,18 +17,6 @@ namespace {
 bool exit_requested() { return shared_flags.exit_request.load(std::memory_order_acquire) != 0; }
 bool stop_requested() { return shared_flags.stop_requested.load(std::memory_order_acquire) != 0; }
 
-// Caps Lock and Num Lock are kept as their key codes in the keys-down list;
-// a difference is mended by a key press or release through key intake.
-void sync_toggle_key(LockKey lock, int32_t code) {
-  const bool on = key_state_source().lock_on(lock);
-  if (on == key_is_down(code)) return;
-  if (on)
-    key_down(code);
-  else
-    key_up(code);
-  update_keyboard_flags();
-}
-
 }  // namespace
 
 void update_tick_count() {
@@ -39,16 +27,13 @@ void update_tick_count() {
 }
 
 void sync_lock_keys() {
-  const bool scroll_on = key_state_source().lock_on(LockKey::scroll);
-  if (scroll_on != key_is_down(key::scroll_lock_on)) {
-    if (scroll_on)
-      keys_down_add(key::scroll_lock_on);
-    else
-      keys_down_remove(key::scroll_lock_on);
-    update_keyboard_flags();
-  }
-  sync_toggle_key(LockKey::caps, key::caps_lock);
-  sync_toggle_key(LockKey::num, key::num_lock);
+  // The questions to the system are asked before key intake is locked.
+  KeyStateSource& system = key_state_source();
+  LockStates states;
+  states.scroll = system.lock_on(LockKey::scroll);
+  states.caps = system.lock_on(LockKey::caps);
+  states.num = system.lock_on(LockKey::num);
+  sync_lock_states(states);
 }
 
 void shutdown_process() {

@@ -131,5 +131,42 @@ TEST_F(KeyThreadsTest, FloodFromTwoIntakeThreadsKeepsWhatEachQueueShouldInOrder)
   }
 }
 
+// The control thread's lock-key sync and a key press on another thread, in
+// lock-step rounds: whatever the interleaving, once both are done the flag
+// byte at 0x417 shows the Shift that is down and the Caps Lock the sync
+// set. A sync that wrote flags computed before the press hid the Shift (a
+// few rounds in 40,000 on a busy two-core machine).
+TEST_F(KeyThreadsTest, LockSyncNeverOverwritesAConcurrentKeyWithStaleFlags) {
+#ifdef GF_SANITIZED_BUILD
+  constexpr int rounds = 1000;
+#else
+  constexpr int rounds = 10000;
+#endif
+  std::atomic<int> arrived{0};
+  auto barrier = [&](int n) {
+    arrived.fetch_add(1);
+    while (arrived.load(std::memory_order_acquire) < 2 * n) std::this_thread::yield();
+  };
+  std::thread control([&] {
+    for (int i = 1; i <= rounds; ++i) {
+      barrier(2 * i - 1);
+      sync_lock_states({.scroll = false, .caps = i % 2 == 1, .num = false});
+      barrier(2 * i);
+    }
+  });
+  int stale = 0;
+  for (int i = 1; i <= rounds; ++i) {
+    barrier(2 * i - 1);
+    key_down(key::shift_left);
+    barrier(2 * i);
+    const uint8_t flags = flag_byte(mem::keyboard_flags1);
+    const bool caps = i % 2 == 1;
+    if ((flags & 0x02) == 0 || ((flags & 0x40) != 0) != caps) ++stale;
+    key_up(key::shift_left);
+  }
+  control.join();
+  EXPECT_EQ(stale, 0) << "rounds that ended with flag bytes older than the keys down";
+}
+
 }  // namespace
 }  // namespace keyboard_tests
