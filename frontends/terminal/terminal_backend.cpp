@@ -25,6 +25,7 @@
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
+#include "runtime/screen/screen.h"
 #include "runtime/screen/screen_state.h"
 #include "runtime/screen/text_cells.h"
 
@@ -227,12 +228,35 @@ void show_too_small(int need_columns, int need_rows) {
 
 // --- The display page --------------------------------------------------------------
 
-void update_screen() {
+// The display page as one copy: cells, size and cursor.
+struct PageCopy {
+  int32_t width = 0, height = 0;
+  std::vector<uint16_t> cells;
+  CursorView cursor;
+};
+
+// False when there is no text page to show, or the program is rebuilding
+// the pages (then nothing of them may be read).
+bool copy_display_page(PageCopy& copy) {
+  if (!screen_begin_page_read()) return false;
   ImageRecord* page = screen.display_record.load(std::memory_order_acquire);
-  if (page == nullptr || !page->is_text || page->pixels == nullptr) return;
-  // The program is rebuilding the screen pages.
-  if (screen.change_handoff.load(std::memory_order_acquire) != 0) return;
-  const int32_t width = page->width, height = page->height;
+  const bool shown = page != nullptr && page->is_text && page->pixels != nullptr;
+  if (shown) {
+    copy.width = page->width;
+    copy.height = page->height;
+    copy.cells.resize(static_cast<size_t>(copy.width) * static_cast<size_t>(copy.height));
+    for (size_t i = 0; i < copy.cells.size(); ++i) copy.cells[i] = load_cell(page->pixels + 2 * i);
+    copy.cursor = cursor_view(page->cursor_col, page->cursor_row, page->cursor_visible, page->holding,
+                              page->cursor_start, page->cursor_stop, copy.height);
+  }
+  screen_end_page_read();
+  return shown;
+}
+
+void update_screen() {
+  PageCopy page;
+  if (!copy_display_page(page)) return;
+  const int32_t width = page.width, height = page.height;
   if (COLS < width || LINES < height) {
     show_too_small(width, height);
     return;
@@ -251,16 +275,13 @@ void update_screen() {
   if (manual && frame.valid() && produced == last_frames_produced) return;
   last_frames_produced = produced;
 
-  std::vector<uint16_t> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (size_t i = 0; i < cells.size(); ++i) cells[i] = load_cell(page->pixels + 2 * i);
   const bool phase = (frame_production.blink_counter.load(std::memory_order_relaxed) & 8) != 0;
   const bool full = !frame.valid();
-  const std::vector<CellUpdate> changed = frame.changes(cells, width, height, phase);
+  const std::vector<CellUpdate> changed = frame.changes(page.cells, width, height, phase);
   if (full) erase();
   for (const CellUpdate& u : changed) set_cell(stdscr, u.row, u.col, glyph(u.character), u.attribute, u.hidden);
 
-  const CursorView cursor = cursor_view(page->cursor_col, page->cursor_row, page->cursor_visible, page->holding,
-                                        page->cursor_start, page->cursor_stop, height);
+  const CursorView& cursor = page.cursor;
   const bool cursor_changed = frame.cursor_changed(cursor);
   if (changed.empty() && !cursor_changed) return;
   const bool cursor_shown = cursor.visible && cursor.row >= 0 && cursor.row < height && cursor.col >= 0 &&

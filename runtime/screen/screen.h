@@ -50,6 +50,11 @@ void screen_set_threads_running(bool running);
 // acknowledges a pending screen change and returns true while one is under
 // way; the pass must then leave the pages alone.
 bool screen_change_pass();
+// Any other reader of the display page (the terminal) brackets its reads
+// with these. False: the program is rebuilding the pages and nothing may be
+// read now. While a read is open, a rebuild waits for its end.
+bool screen_begin_page_read();
+void screen_end_page_read();
 // Frame production calls this once per pass: true when the screen pages
 // were rebuilt since the last call, so the next frame must be drawn whole.
 bool screen_take_frame_stale();

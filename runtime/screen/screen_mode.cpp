@@ -38,16 +38,18 @@ const GraphicsSize* find_graphics_size(int32_t mode) {
 
 // --- Hand-off with frame production -------------------------------------
 
-// Waits until frame production has seen the request. A control thread in
+// Waits until frame production has seen the request (in automatic display)
+// and no other reader is inside the display page. A control thread in
 // shutdown produces no more frames, so the wait ends then too; otherwise
 // the program thread would never reach its acknowledgement and shutdown
 // would wait for ever.
 bool begin_screen_change() {
-  if (!screen.threads_running.load(std::memory_order_acquire) ||
-      shared_flags.autodisplay.load(std::memory_order_acquire) == 0)
-    return false;
-  screen.change_handoff.store(1, std::memory_order_release);
-  while (screen.change_handoff.load(std::memory_order_acquire) != 2 &&
+  if (!screen.threads_running.load(std::memory_order_acquire)) return false;
+  const bool production_runs = shared_flags.autodisplay.load(std::memory_order_acquire) != 0;
+  // seq_cst: the request is stored and then the readers are counted, while
+  // a reader counts itself and then reads the request (screen_begin_page_read).
+  screen.change_handoff.store(1);
+  while (((production_runs && screen.change_handoff.load() != 2) || screen.page_readers.load() != 0) &&
          !shared_flags.closing.load(std::memory_order_acquire))
     sleep_ms(0);
   return true;
@@ -305,6 +307,15 @@ bool screen_change_pass() {
   if (screen.change_handoff.compare_exchange_strong(requested, 2, std::memory_order_acq_rel)) sleep_ms(0);
   return screen.change_handoff.load(std::memory_order_acquire) != 0;
 }
+
+bool screen_begin_page_read() {
+  screen.page_readers.fetch_add(1);
+  if (screen.change_handoff.load() == 0) return true;
+  screen.page_readers.fetch_sub(1);
+  return false;
+}
+
+void screen_end_page_read() { screen.page_readers.fetch_sub(1); }
 
 bool screen_take_frame_stale() { return screen.frame_stale.exchange(0, std::memory_order_acq_rel) != 0; }
 

@@ -55,6 +55,9 @@ struct ScreenState {
   // by the program thread), 2 acknowledged (set by frame production); the
   // program thread puts it back to 0 when the pages are rebuilt.
   std::atomic<int32_t> change_handoff{0};
+  // Readers of the display page other than frame production (the terminal)
+  // inside a read; a rebuild waits until there are none.
+  std::atomic<int32_t> page_readers{0};
   // Set by start-up once the control thread runs; before that nobody reads
   // the pages and the hand-off is skipped.
   std::atomic<bool> threads_running{false};

@@ -81,4 +81,22 @@ TEST_F(ScreenHandoffTest, PassAcknowledgesAndReportsAChangeUnderWay) {
   EXPECT_FALSE(screen_change_pass());
 }
 
+// The terminal reads the display page on its own thread, in manual display
+// as well: a rebuild waits until an open read ends, and a read asked for
+// while a rebuild is under way is refused.
+TEST_F(ScreenHandoffTest, RebuildWaitsForAnOpenPageReadAndRefusesNewOnes) {
+  screen_set_threads_running(true);
+  shared_flags.autodisplay = 0;
+  ASSERT_TRUE(screen_begin_page_read());
+  auto done = std::async(std::launch::async, [] { rt_width_screen(40, 0, 1); });
+  EXPECT_EQ(done.wait_for(100ms), std::future_status::timeout);
+  EXPECT_EQ(columns(), 80) << "the pages were rebuilt under an open read";
+  EXPECT_FALSE(screen_begin_page_read());
+  screen_end_page_read();
+  EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(columns(), 40);
+  EXPECT_TRUE(screen_begin_page_read());
+  screen_end_page_read();
+}
+
 }  // namespace
