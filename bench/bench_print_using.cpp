@@ -1,7 +1,8 @@
 // Number formatting on the paths the game and runtime use: the countdown
 // clock's PRINT USING (two singles per statement), STR$ of a single and VAL
-// of a short number. Each iteration is one whole statement, temporaries and
-// clean-up included.
+// of a short number; and PRINT USING of a large extended value, whose digit
+// form holds every integer digit. Each iteration is one whole statement,
+// temporaries and clean-up included.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -52,6 +53,26 @@ void BM_PrintUsingClock(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);  // values
 }
 BENCHMARK(BM_PrintUsingClock);
+
+// An extended value near 10^300: 301 integer digits and 255 decimals to
+// produce, then either all of them printed (an overflowing fixed field) or
+// a few (an exponential field).
+void BM_PrintUsingExtended(benchmark::State& state, const char* format_text) {
+  string_storage_startup();
+  const auto length = static_cast<int32_t>(std::strlen(format_text));
+  const long double value = 1.2345678901234567891e300L;
+  for (auto _ : state) {
+    uint32_t base = temp_count();
+    StringDescriptor* output = rt_string_new(0, false);
+    StringDescriptor* format = rt_string_literal(format_text, length);
+    rt_print_using_float(format, value, 0, output);
+    benchmark::DoNotOptimize(output->data[output->length - 1]);
+    rt_string_free(output);
+    rt_temp_cleanup(base, 0);
+  }
+}
+BENCHMARK_CAPTURE(BM_PrintUsingExtended, fixed, "#");
+BENCHMARK_CAPTURE(BM_PrintUsingExtended, exponential, "##.##^^^^");
 
 void BM_StrSingle(benchmark::State& state) {
   string_storage_startup();

@@ -19,4 +19,8 @@ void digits_from_uint64(uint64_t value, DigitForm& form);
 // The exact decimal value, or its first 256 significant digits when it has
 // more. False for infinities and NaN, which have no digit form.
 bool digits_from_double(double value, char exponent_letter, DigitForm& form);
+// Every integer digit and the fraction rounded to 255 decimals, as the
+// fixed-point text with 255 places has them; a value whose significant
+// digits outgrow the store (from about 10^1023) keeps its first 1,023,
+// rounded. False for infinities and NaN.
 bool digits_from_extended(long double value, DigitForm& form);

@@ -2,6 +2,7 @@
 // to generated code, the errors, and the output string's ownership.
 #include "runtime/strings/print_using.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,53 @@ class PrintUsing : public StringFixture {
   }
 };
 
+// The exact decimal digits of a whole extended value of 2^63 or more: its
+// 64-bit significand times 2 to the power left over, worked out in base-10^9
+// limbs so the expectation owes nothing to the runtime's number formatting.
+std::string exact_digits(long double value) {
+  constexpr uint64_t limb_base = 1000000000;
+  int binary_exponent;
+  const long double fraction = std::frexp(std::fabs(value), &binary_exponent);
+  auto significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  std::vector<uint64_t> limbs;  // least significant first
+  for (; significand != 0; significand /= limb_base) limbs.push_back(significand % limb_base);
+  for (int shift = binary_exponent - 64; shift > 0; shift -= 29) {
+    const uint64_t factor = uint64_t{1} << std::min(shift, 29);
+    uint64_t carry = 0;
+    for (uint64_t& limb : limbs) {
+      const uint64_t product = limb * factor + carry;
+      limb = product % limb_base;
+      carry = product / limb_base;
+    }
+    for (; carry != 0; carry /= limb_base) limbs.push_back(carry % limb_base);
+  }
+  std::string digits;
+  for (auto limb = limbs.rbegin(); limb != limbs.rend(); ++limb) {
+    char part[9];
+    uint64_t rest = *limb;
+    for (int k = 8; k >= 0; --k, rest /= 10) part[k] = static_cast<char>('0' + rest % 10);
+    digits.append(part, 9);
+  }
+  return digits.substr(digits.find_first_not_of('0'));
+}
+
+// The digits as the digit store keeps them: the first 1,023, rounded to
+// nearest with ties to even, the rest shown as zeros.
+std::string as_stored(std::string digits) {
+  constexpr size_t kept = 1023;
+  if (digits.size() <= kept) return digits;
+  const char next = digits[kept];
+  const bool beyond = digits.find_first_not_of('0', kept + 1) != std::string::npos;
+  bool up = next > '5' || (next == '5' && (beyond || (digits[kept - 1] - '0') % 2 == 1));
+  std::fill(digits.begin() + kept, digits.end(), '0');
+  for (size_t i = kept; up && i-- > 0;) {
+    up = digits[i] == '9';
+    digits[i] = up ? '0' : static_cast<char>(digits[i] + 1);
+  }
+  if (up) digits.insert(0, 1, '1');
+  return digits;
+}
+
 struct UsingCase {
   std::string format;
   std::vector<UsingValue> values;
@@ -79,6 +127,17 @@ struct UsingCase {
 };
 
 TEST_F(PrintUsing, FormatsEachFieldKind) {
+  // Extended values on either side of 10^256, where the digits stopped being
+  // exact, and of 10^1023, where they outgrow the digit store.
+  const long double below_1e256 = std::nextafter(1e256L, 0.0L);
+  const long double above_1e256 = std::nextafter(1e256L, HUGE_VALL);
+  const long double below_1e1023 = std::nextafter(1e1023L, 0.0L);
+  const long double above_1e1023 = std::nextafter(1e1023L, HUGE_VALL);
+  const long double largest = std::numeric_limits<long double>::max();
+  ASSERT_EQ(exact_digits(below_1e256).size(), 256u);
+  ASSERT_EQ(exact_digits(above_1e256).size(), 257u);
+  ASSERT_EQ(exact_digits(below_1e1023).size(), 1023u);
+  ASSERT_EQ(exact_digits(above_1e1023).size(), 1024u);
   const std::vector<UsingCase> cases = {
       // The countdown clock: whole minutes, then seconds.
       {" ###:##.###", {S(29), S(59.5f)}, "  29:59.500"},
@@ -139,6 +198,23 @@ TEST_F(PrintUsing, FormatsEachFieldKind) {
       {"#^^^^", {I(-5)}, "%-5E+00"},
       // An extended value below 1 in a field with no integer positions.
       {".##", {F(0.5L)}, ".50"},
+      // Extended values keep every integer digit, however many.
+      {"#", {F(0x1p1000L)}, "%" + exact_digits(0x1p1000L)},
+      {"#", {F(-0x1p1000L)}, "%-" + exact_digits(0x1p1000L)},
+      {"#.#", {F(0x1p900L)}, "%" + exact_digits(0x1p900L) + ".0"},
+      {"#", {F(below_1e256)}, "%" + exact_digits(below_1e256)},
+      {"#", {F(above_1e256)}, "%" + exact_digits(above_1e256)},
+      // 904 digits: with 255 zero places that would be too many, but the
+      // zeros after the last significant digit are not stored.
+      {"#", {F(0x1p3000L)}, "%" + exact_digits(0x1p3000L)},
+      // From 10^1023 the store holds the first 1,023 digits, rounded.
+      {"#", {F(below_1e1023)}, "%" + exact_digits(below_1e1023)},
+      {"#", {F(above_1e1023)}, "%" + as_stored(exact_digits(above_1e1023))},
+      {"#", {F(largest)}, "%" + as_stored(exact_digits(largest))},
+      // The fraction is rounded to 255 places: 7E-256 is taken as 1E-255 and
+      // 3E-256 as 0.
+      {"#.##^^^^^", {F(7e-256L)}, "0.10F-254"},
+      {"#.##^^^^^", {F(3e-256L)}, "0.00F+000"},
       // String fields.
       {"&", {T("HELLO")}, "HELLO"},
       {"!", {T("HELLO")}, "H"},
@@ -265,6 +341,32 @@ TEST(PrintUsingDigits, ShortFormMatchesTheFullExpansion) {
     EXPECT_EQ(std::string(form.digits, static_cast<size_t>(form.count)), digits);
     EXPECT_EQ(form.exponent, exponent);
     EXPECT_EQ(form.negative, v < 0);
+  }
+}
+
+// Whole extended values across the exponent range against their exact
+// expansion: every digit up to the store's 1,023, no zeros stored at the end.
+TEST(PrintUsingDigits, ExtendedFormHoldsEveryIntegerDigit) {
+  std::mt19937_64 random(13);
+  std::vector<long double> values = {0x1p63L,  0x1p64L - 1, 1e256L,
+                                     1e300L,   0x1p3000L,   1e1023L,
+                                     -1e1024L, 0x1p16383L,  std::numeric_limits<long double>::max()};
+  for (int k = 0; k < 200; ++k) {
+    // A full 64-bit significand scaled anywhere up to the largest value.
+    auto significand = static_cast<long double>(random() | uint64_t{1} << 63);
+    long double v = std::ldexp(significand, static_cast<int>(random() % 16321));
+    values.push_back(k % 2 ? -v : v);
+  }
+  for (long double v : values) {
+    const std::string stored = as_stored(exact_digits(v));
+    const std::string digits = stored.substr(0, stored.find_last_not_of('0') + 1);
+    SCOPED_TRACE(digits.substr(0, 40) + "... of " + std::to_string(stored.size()) + " digits");
+    DigitForm form;
+    ASSERT_TRUE(digits_from_extended(v, form));
+    EXPECT_EQ(std::string(form.digits, static_cast<size_t>(form.count)), digits);
+    EXPECT_EQ(form.exponent, static_cast<int32_t>(stored.size() - digits.size()));
+    EXPECT_EQ(form.negative, v < 0);
+    EXPECT_EQ(form.exponent_letter, 'F');
   }
 }
 
