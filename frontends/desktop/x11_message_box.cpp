@@ -153,13 +153,13 @@ class Dialog {
     XMapRaised(d_, window_);
   }
 
-  // The chosen button, or box_failed when shutdown begins or the
-  // connection is lost.
+  // The chosen button, or box_failed when the program is asked to end or
+  // the connection is lost.
   int run() {
     pollfd fd{ConnectionNumber(d_), POLLIN, 0};
     int result = box_failed;
     while (result == box_failed) {
-      if (shared_flags.closing.load(std::memory_order_acquire) != 0 || x11_connection_broken(d_)) return box_failed;
+      if (shutdown_under_way() || x11_connection_broken(d_)) return box_failed;
       if (XPending(d_) == 0) {
         poll(&fd, 1, poll_slice_ms);
         continue;

@@ -14,7 +14,7 @@ class X11MessageBox : public MessageBoxBackend {
 
   // Without a display the box goes to the terminal instead. box_failed when
   // the connection is lost while the box is up, when the display was lost
-  // before, or when shutdown begins (the answer can no longer matter).
+  // before, or once the program is asked to end (the answer can no longer matter).
   // Ctrl+Break in the box goes to key intake, as in the game window.
   int show(const std::string& text, const std::string& caption, unsigned style) override;
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ struct BoxRequest {
 // handlers only set these and wake it through the pipe.
 struct Shared {
   std::atomic<bool> installed{false};     // use_terminal was called
-  std::atomic<bool> running{false};       // the front end drives the terminal
+  std::atomic<bool> running{false};       // the front end has the terminal (from just before it changes it)
   std::atomic<bool> start_failed{false};  // it never will
   std::atomic<bool> exit_pending{false};  // the process is ending: give the terminal back
   std::atomic<bool> restoring{false};     // the terminal is being given back; the game no longer draws
@@ -124,6 +125,7 @@ void install_signal_handlers() {
 
 // --- Main-thread state -----------------------------------------------------------
 
+void (*startup_hook)() = nullptr;
 bool unicode_output = false;
 int colour_count = 0;  // 0 monochrome, 8 or 16
 short pair_of[16 * 8] = {};
@@ -385,7 +387,15 @@ void serve_interrupts() {
   }
 }
 
-// Sleeps until input, a wake-up or the next pass.
+// Readable with nothing to read: the terminal's input has ended (its pty
+// was closed) and every read now returns at once with nothing.
+bool input_at_end() {
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+// Sleeps until input, a wake-up or the next pass. Callers have read all the
+// input there was before they come here.
 void wait_for_work(int timeout_ms) {
   pollfd fds[2] = {{shared.wake_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   const nfds_t count = stdin_open ? 2 : 1;
@@ -395,7 +405,8 @@ void wait_for_work(int timeout_ms) {
       while (read(shared.wake_pipe[0], drain, sizeof drain) > 0) {
       }
     }
-    if (stdin_open && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
+    const short in = stdin_open ? fds[1].revents : 0;
+    if ((in & (POLLHUP | POLLERR | POLLNVAL)) || ((in & POLLIN) && input_at_end())) {
       // The terminal went away: end as a closed window does.
       stdin_open = false;
       shared_flags.exit_request.store(1);
@@ -433,19 +444,23 @@ WINDOW* draw_box(const BoxLayout& layout) {
 }
 
 // Modal on the main thread; the page is not updated while the box shows.
+// It gives up (box_failed, which is 0) once the program is asked to end or
+// the terminal goes away.
 int run_box(const std::string& text, const std::string& caption, unsigned style) {
   int answer = 0;
-  while (answer == 0) {
+  bool gave_up = false;
+  while (answer == 0 && !gave_up) {
     WINDOW* win = draw_box(layout_message_box(text, caption, style, std::min(COLS - 2, 76)));
     bool redraw = false;
-    while (answer == 0 && !redraw) {
-      if (shared.exit_pending.load()) answer = box_failed;
+    while (answer == 0 && !gave_up && !redraw) {
+      gave_up = shared.exit_pending.load() || shutdown_under_way() || !stdin_open;
+      if (gave_up) break;
       if (shared.interrupts.load() > 0) {
         shared.interrupts.fetch_sub(1);
         answer = message_box_answer(terminal_interrupt_character, style);
       }
       wint_t c;
-      for (int r; answer == 0 && stdin_open && (r = get_wch(&c)) != ERR;) {
+      for (int r; answer == 0 && (r = get_wch(&c)) != ERR;) {
         if (r == KEY_CODE_YES) {
           if (c == KEY_RESIZE) redraw = true;
           if (c == KEY_ENTER) answer = message_box_answer(13, style);
@@ -454,19 +469,17 @@ int run_box(const std::string& text, const std::string& caption, unsigned style)
         }
       }
       if (answer == 0 && !redraw) wait_for_work(50);
-      if (!stdin_open && answer == 0) answer = box_failed;
     }
     if (win) delwin(win);
-    if (answer == box_failed) break;
   }
-  if (answer == box_failed && shared.exit_pending.load()) return box_failed;
+  if (gave_up && (shared.exit_pending.load() || shutdown_under_way())) return box_failed;
   // Put the screen back as it was under the box.
   touchwin(stdscr);
   frame.invalidate();
   last_frames_produced = ~0ull;
   update_screen();
   refresh();
-  return answer == 0 ? box_failed : answer;
+  return answer;
 }
 
 void serve_box_request() {
@@ -493,7 +506,7 @@ class TerminalBoxes : public MessageBoxBackend {
     for (;;) {
       const int answer = request.answer.load();
       if (answer >= 0) return answer;
-      if (shared.exit_pending.load() || shared.restoring.load()) {
+      if (shared.exit_pending.load() || shared.restoring.load() || shutdown_under_way()) {
         BoxRequest* expected = &request;
         // Not taken yet: withdraw it. Taken: the box ends on exit_pending.
         if (shared.box_request.compare_exchange_strong(expected, nullptr)) return box_failed;
@@ -554,12 +567,21 @@ void use_terminal(RuntimeOptions& options) {
   options.front_end = run_terminal;
 }
 
+void set_terminal_startup_hook(void (*hook)()) { startup_hook = hook; }
+
 void run_terminal() {
   shared.main_thread = pthread_self();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     cannot_start("no terminal to play in: standard input and output must be a terminal");
   if (pipe2(shared.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) cannot_start("cannot make a pipe");
   shared.have_saved_modes = tcgetattr(STDIN_FILENO, &shared.saved_modes) == 0;
+  // Every way out puts the terminal back from the moment it changes: the
+  // exit observer and our signal handlers come first (the library would
+  // otherwise install handlers of its own that call exit() while the other
+  // threads run).
+  add_exit_observer(on_process_exit);
+  install_signal_handlers();
+  shared.running.store(true);
 
   // An Esc key is told from the start of a key sequence by this pause.
   set_escdelay(25);
@@ -577,10 +599,7 @@ void run_terminal() {
   leaveok(stdscr, TRUE);
   erase();
   refresh();
-
-  add_exit_observer(on_process_exit);
-  shared.running.store(true);
-  install_signal_handlers();
+  if (startup_hook) startup_hook();
 
   for (;;) {
     if (shared.exit_pending.load()) give_up_terminal_and_wait();

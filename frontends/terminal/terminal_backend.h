@@ -12,3 +12,7 @@ void use_terminal(RuntimeOptions& options);
 // the process ends. Ends the process with exit code 1 when standard input
 // and output are not a terminal it can drive.
 void run_terminal();
+
+// Tests: called on the main thread once the terminal is in raw mode and
+// before the first frame, to act in the middle of start-up.
+void set_terminal_startup_hook(void (*hook)());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "runtime/core/shared_flags.h"
 #include "runtime/platform/tty_question.h"
 
 namespace {
@@ -17,6 +18,9 @@ std::mutex box_mutex;
 
 int show_message_box(const std::string& text, const std::string& caption, unsigned style) {
   std::lock_guard<std::mutex> hold(box_mutex);
+  // A box that comes up once the program is ending (or that waited for
+  // another box meanwhile) would only hold up the end.
+  if (shutdown_under_way()) return box_failed;
   return current_backend.load(std::memory_order_acquire)->show(text, caption, style);
 }
 
@@ -28,7 +32,7 @@ int ConsoleMessageBox::show(const std::string& text, const std::string& caption,
   std::fprintf(stderr, "\n[%s]\n%s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
   if ((style & box_yes_no) == 0) return button_ok;
-  switch (ask_tty_yes_no("[y/n] ", nullptr)) {
+  switch (ask_tty_yes_no("[y/n] ", shutdown_under_way)) {
     case TtyReply::yes: return button_yes;
     case TtyReply::no: return button_no;
     case TtyReply::unavailable: break;

@@ -13,7 +13,8 @@ enum BoxStyle : unsigned {
   box_system_modal = 0x1000,
 };
 
-// What show_message_box returns. box_failed means the box could not be shown.
+// What show_message_box returns. box_failed means the box could not be
+// shown, or ended unanswered because the program is ending.
 enum BoxButton : int {
   box_failed = 0,
   button_ok = 1,

@@ -49,6 +49,14 @@ inline void request_line_event() { shared_flags.event_flag.exchange(1, std::memo
 // Program thread, first thing in rt_line_event.
 inline void take_line_event_request() { shared_flags.event_flag.exchange(0, std::memory_order_seq_cst); }
 
+// The player or the system asked the program to end, or shutdown has begun.
+// Anything that waits for the player (a message box) gives up then: its
+// answer can no longer matter, and shutdown may be waiting for its thread.
+inline bool shutdown_under_way() {
+  return shared_flags.exit_request.load(std::memory_order_acquire) != 0 ||
+         shared_flags.closing.load(std::memory_order_acquire) != 0;
+}
+
 // Every runtime statement and function returns at once while this is true.
 inline bool error_pending() {
   return shared_flags.pending_error.load(std::memory_order_relaxed) != 0;

@@ -362,4 +362,87 @@ TEST(TerminalGameTest, ErrorDialogIsAnsweredYesThenNoWithKeys) {
   EXPECT_NE(report.find("EXIT code=0 acks=3 closing=1"), std::string::npos) << report;
 }
 
+// A harness run in the terminal front end whose report goes to a file of
+// its own, read back once the test is done.
+class HarnessLog {
+ public:
+  HarnessLog() {
+    char path[] = "/tmp/gf-terminal-end-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    path_ = path;
+  }
+  ~HarnessLog() { unlink(path_.c_str()); }
+  std::string environment() const { return "GF_HARNESS_LOG=" + path_; }
+  std::string text() const {
+    std::ifstream log(path_);
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string path_;
+};
+
+bool process_gone_within(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (kill(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return kill(pid, 0) != 0;
+}
+
+// SIGTERM, or the terminal itself going away, while a box waits for the
+// player: the box gives up and the program ends the orderly way, exit code
+// 0 and the terminal as it was, whether the box was raised by the program
+// thread (the error dialog) or by the control thread (an alert).
+TEST(TerminalEndTest, SigtermWhileABoxIsUpEndsAtOnceWithASaneTerminal) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* scenario;
+    const char* box_text;
+  } cases[] = {{"error_dialog", "Unhandled Error #5"}, {"control_thread_alert", "The lock keys cannot be read"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    HarnessLog log;
+    TmuxGame game(80, 25, "tmux-256color", std::string("--terminal ") + c.scenario, GF_HARNESS_PATH,
+                  log.environment());
+    ASSERT_NE(game.wait_for_part(c.box_text), 0) << game.screen_text();
+    const pid_t pid = game.game_pid();
+    ASSERT_GT(pid, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(process_gone_within(pid, 5000ms)) << game.screen_text();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    std::printf("%s: SIGTERM to the end of the process: %lld ms\n", c.scenario, static_cast<long long>(ms.count()));
+    ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+    EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+    EXPECT_NE(log.text().find("EXIT code=0 acks=3 closing=1"), std::string::npos) << log.text();
+  }
+}
+
+TEST(TerminalEndTest, TheTerminalClosedUnderTheDialogEndsTheProgram) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HarnessLog log;
+  TmuxGame game(80, 25, "tmux-256color", "--terminal error_dialog", GF_HARNESS_PATH, log.environment());
+  ASSERT_NE(game.wait_for_part("Unhandled Error #5"), 0) << game.screen_text();
+  const pid_t pid = game.game_pid();
+  ASSERT_GT(pid, 0);
+  game.tmux("kill-pane -t 0");
+  EXPECT_TRUE(process_gone_within(pid, 5000ms)) << "still running after its terminal closed";
+  EXPECT_NE(log.text().find("EXIT code=0"), std::string::npos) << log.text();
+}
+
+// SIGTERM once the terminal is raw but before the first frame: our handler
+// is already in place, so the program ends the orderly way and the
+// terminal's modes come back.
+TEST(TerminalEndTest, SigtermDuringStartUpLeavesASaneTerminal) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HarnessLog log;
+  TmuxGame game(80, 25, "tmux-256color", "--terminal signal_during_startup", GF_HARNESS_PATH, log.environment());
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+  EXPECT_NE(log.text().find("EXIT code=0"), std::string::npos) << log.text();
+}
+
 }  // namespace

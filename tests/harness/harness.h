@@ -39,3 +39,6 @@ extern const int scenario_count;
 // Scenarios meant to run with the window (gf_harness --window ...).
 extern const Scenario window_scenarios[];
 extern const int window_scenario_count;
+// Scenarios for the terminal front end's ways to end (gf_harness --terminal ...).
+extern const Scenario terminal_scenarios[];
+extern const int terminal_scenario_count;

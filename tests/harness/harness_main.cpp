@@ -43,6 +43,8 @@ const Scenario* find_scenario(const char* name) {
     if (std::strcmp(scenarios[i].name, name) == 0) return &scenarios[i];
   for (int i = 0; i < window_scenario_count; ++i)
     if (std::strcmp(window_scenarios[i].name, name) == 0) return &window_scenarios[i];
+  for (int i = 0; i < terminal_scenario_count; ++i)
+    if (std::strcmp(terminal_scenarios[i].name, name) == 0) return &terminal_scenarios[i];
   for (int i = 0; i < keyboard_scenario_count; ++i)
     if (std::strcmp(keyboard_scenarios[i].name, name) == 0) return &keyboard_scenarios[i];
   return nullptr;

@@ -1,13 +1,21 @@
 // Our layer over the operating system.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <unistd.h>
+#include <string>
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/tty_question.h"
 #include "runtime/platform/wall_clock.h"
 #include "tests/support/scripted_message_box.h"
 
@@ -84,6 +92,64 @@ TEST(Platform, ConsoleBoxWithoutTerminalFailsYesNo) {
   ConsoleMessageBox terminal;
   EXPECT_EQ(terminal.show("text", "caption", box_yes_no), box_failed);
   EXPECT_EQ(terminal.show("text", "caption", box_ok), button_ok);
+}
+
+// The yes/no question on a controlling terminal, asked by a child process
+// that owns a pseudo-terminal; its exit code is the reply (0 yes, 1 no,
+// 2 unavailable). `answer` is typed into the terminal after the prompt
+// appears; with none the child's give-up test turns true after 200 ms.
+struct TtyRun {
+  int reply = -1;
+  std::string shown;
+};
+
+TtyRun ask_in_a_pty(const char* answer) {
+  TtyRun run;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    static auto begun = std::chrono::steady_clock::now();
+    const TtyReply reply = ask_tty_yes_no("Continue? [y/n] ", [] {
+      return std::chrono::steady_clock::now() - begun > std::chrono::milliseconds(200);
+    });
+    _exit(reply == TtyReply::yes ? 0 : reply == TtyReply::no ? 1 : 2);
+  }
+  if (child < 0) return run;
+  bool typed = false;
+  for (int waited = 0; waited < 5000; waited += 10) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) {
+      char buffer[256];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) run.shown.append(buffer, static_cast<size_t>(n));
+    }
+    if (answer && !typed && run.shown.find("[y/n]") != std::string::npos) {
+      typed = write(master, answer, std::strlen(answer)) > 0;
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      run.reply = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+  }
+  if (run.reply < 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  close(master);
+  return run;
+}
+
+TEST(Platform, TtyQuestionReadsTheFirstLetterOfALineAndGivesUpWhenAsked) {
+  const struct {
+    const char* typed;
+    int reply;
+  } cases[] = {{"y\n", 0}, {"No thanks\n", 1}, {"maybe\nN\n", 1}, {nullptr, 2}};
+  for (const auto& c : cases) {
+    const TtyRun run = ask_in_a_pty(c.typed);
+    EXPECT_EQ(run.reply, c.reply) << (c.typed ? c.typed : "(nothing typed)") << " shown: " << run.shown;
+    EXPECT_NE(run.shown.find("Continue? [y/n] "), std::string::npos) << run.shown;
+  }
 }
 
 }  // namespace
