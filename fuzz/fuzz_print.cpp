@@ -90,7 +90,9 @@ void set_width(int g) {
 
 // A change of grid is a WIDTH from the previous grid, which is cheap; it
 // must give the very screen start-up gives, or inputs would depend on the
-// ones run before them. The same grid only needs page 0 put back.
+// ones run before them. The same grid only needs page 0 put back: PRINT,
+// with CLS by form feed, writes only the write page's record and cells, and
+// a write anywhere else in video memory fails the input that made it.
 void start_on(int g) {
   clock_source.restart();
   if (g != built_grid) {
