@@ -2,6 +2,14 @@
 // a cursor chosen by the input: the cursor never leaves the page or the view
 // rows (the last row of the page aside), rows outside the view keep their
 // text, and no byte of video memory outside page 0's cells changes.
+//
+// Every input starts from the screen a fresh start-up followed by WIDTH
+// gives for its grid, so a crash reproduces from its input alone. Building
+// that screen from scratch costs milliseconds (the image table is dropped
+// and allocated anew), so it is done once per grid at initialisation and
+// kept as the reference; an input then only undoes what PRINT can change.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,36 +28,107 @@ class StillClock : public ClockSource {
  public:
   int64_t now_ms() override { return now_; }
   void sleep_ms(int ms) override { now_ += ms < 0 ? 0 : ms; }
+  void restart() { now_ = start; }
 
  private:
-  int64_t now_ = 1000;
+  static constexpr int64_t start = 1000;
+  int64_t now_ = start;
 };
 
 struct Grid {
   int32_t columns, rows;
+  constexpr size_t cell_bytes() const { return static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2; }
+  constexpr size_t row_bytes() const { return static_cast<size_t>(columns) * 2; }
 };
 constexpr Grid grids[] = {{80, 25}, {40, 25}, {80, 50}, {70, 30}};
+constexpr int grid_count = static_cast<int>(std::size(grids));
+constexpr size_t max_cell_bytes =
+    std::max_element(std::begin(grids), std::end(grids), [](const Grid& a, const Grid& b) {
+      return a.cell_bytes() < b.cell_bytes();
+    })->cell_bytes();
 constexpr uint32_t guard = 4096;
-constexpr uint32_t video_end = mem::text_pages + 65536;
+constexpr uint32_t video_bytes = 65536;
+constexpr uint32_t video_end = mem::text_pages + video_bytes;
+constexpr uint8_t guard_before = 0xA5, guard_after = 0x5A;
 constexpr int max_trials = 24;
 constexpr int max_calls = 6;
 
-std::vector<uint8_t> snapshot(uint32_t from, uint32_t to) {
-  return std::vector<uint8_t>(low_memory_at(from), low_memory_at(to));
+StillClock clock_source;
+
+// What a fresh start-up and WIDTH leave for one grid: page 0's record, its
+// palette address cleared (every build allocates a new one), and all of
+// video memory.
+struct FreshScreen {
+  ImageRecord page0;
+  std::vector<uint8_t> video;
+};
+FreshScreen fresh[grid_count];
+
+// The grid the screen is built for now, and page 0's record as that build
+// left it, addresses and all.
+int built_grid = -1;
+ImageRecord built_page0;
+
+std::array<uint8_t, guard> before_pattern, after_pattern;
+
+ImageRecord& page0() { return image_at(screen.pages[0]); }
+
+// Copied byte for byte so that two records compare with memcmp.
+ImageRecord without_palette(const ImageRecord& r) {
+  ImageRecord copy;
+  std::memcpy(static_cast<void*>(&copy), &r, sizeof copy);
+  copy.palette = nullptr;
+  return copy;
 }
 
-std::string row_text(int row, int columns) {
-  const uint8_t* at = low_memory_at(mem::text_pages + static_cast<uint32_t>((row - 1) * columns * 2));
-  return std::string(reinterpret_cast<const char*>(at), static_cast<size_t>(columns * 2));
+bool same_record(const ImageRecord& a, const ImageRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void set_width(int g) {
+  rt_width_screen(grids[g].columns, grids[g].rows, 3);
+  FUZZ_CHECK(shared_flags.pending_error.load() == 0, "WIDTH %d, %d failed", grids[g].columns, grids[g].rows);
+}
+
+// A change of grid is a WIDTH from the previous grid, which is cheap; it
+// must give the very screen start-up gives, or inputs would depend on the
+// ones run before them. The same grid only needs page 0 put back: PRINT,
+// with CLS by form feed, writes only the write page's record and cells, and
+// a write anywhere else in video memory fails the input that made it.
+void start_on(int g) {
+  clock_source.restart();
+  if (g != built_grid) {
+    const int from = built_grid;
+    set_width(g);
+    FUZZ_CHECK(same_record(without_palette(page0()), fresh[g].page0) &&
+                   std::memcmp(low_memory_at(mem::text_pages), fresh[g].video.data(), video_bytes) == 0,
+               "WIDTH %d, %d from %d, %d leaves another screen than start-up does", grids[g].columns,
+               grids[g].rows, grids[from].columns, grids[from].rows);
+    built_grid = g;
+    built_page0 = page0();
+    return;
+  }
+  page0() = built_page0;
+  std::memcpy(low_memory_at(mem::text_pages), fresh[g].video.data(), grids[g].cell_bytes());
 }
 
 void check_cursor(const Grid& grid) {
-  const ImageRecord& r = image_at(screen.pages[0]);
+  const ImageRecord& r = page0();
   const int col = r.cursor_col, row = r.cursor_row;
   FUZZ_CHECK(col >= 1 && col <= grid.columns, "cursor column %d of %d", col, grid.columns);
   const bool in_view = row >= r.view_top && row <= r.view_bottom;
   FUZZ_CHECK(in_view || row == grid.rows, "cursor row %d, view %d-%d", row, r.view_top, r.view_bottom);
   FUZZ_CHECK(r.holding <= 2, "holding %d", int(r.holding));
+}
+
+// Before the page is the guard; after page 0's cells come the other pages
+// as built, then the guard past the end of video memory.
+void check_outside_page0(int g) {
+  const uint32_t page_end = mem::text_pages + static_cast<uint32_t>(grids[g].cell_bytes());
+  FUZZ_CHECK(std::memcmp(low_memory_at(mem::text_pages - guard), before_pattern.data(), guard) == 0,
+             "bytes before the page changed");
+  FUZZ_CHECK(std::memcmp(low_memory_at(page_end), fresh[g].video.data() + grids[g].cell_bytes(),
+                         video_end - page_end) == 0 &&
+                 std::memcmp(low_memory_at(video_end), after_pattern.data(), guard) == 0,
+             "bytes after the page's cells changed");
 }
 
 void print_call(fuzz::Input& in) {
@@ -66,26 +145,32 @@ void print_call(fuzz::Input& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::abort_on_process_exit();
-  static StillClock clock;
-  set_clock_source(&clock);
+  set_clock_source(&clock_source);
   string_storage_startup();
+  for (int g = 0; g < grid_count; ++g) {
+    screen_startup();
+    set_width(g);
+    fresh[g].page0 = without_palette(page0());
+    fresh[g].video.assign(low_memory_at(mem::text_pages), low_memory_at(video_end));
+  }
+  built_grid = grid_count - 1;
+  built_page0 = page0();
+  before_pattern.fill(guard_before);
+  after_pattern.fill(guard_after);
+  std::memcpy(low_memory_at(mem::text_pages - guard), before_pattern.data(), guard);
+  std::memcpy(low_memory_at(video_end), after_pattern.data(), guard);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   fuzz::clear_errors();
-  const Grid grid = grids[in.pick(4)];
-  screen_startup();
-  rt_width_screen(grid.columns, grid.rows, 3);
-  FUZZ_CHECK(shared_flags.pending_error.load() == 0, "WIDTH %d, %d failed", grid.columns, grid.rows);
+  const int g = in.pick(grid_count);
+  const Grid grid = grids[g];
+  start_on(g);
 
-  const uint32_t page_end = mem::text_pages + static_cast<uint32_t>(grid.columns * grid.rows * 2);
-  std::memset(low_memory_at(mem::text_pages - guard), 0xA5, guard);
-  std::memset(low_memory_at(video_end), 0x5A, guard);
-  const auto before_page = snapshot(mem::text_pages - guard, mem::text_pages);
-  const auto after_page = snapshot(page_end, video_end + guard);
-
+  std::array<uint8_t, max_cell_bytes> kept;
+  const uint8_t* cells = low_memory_at(mem::text_pages);
   for (int trial = 0; trial < max_trials && !in.empty(); ++trial) {
     const int top = 1 + in.pick(grid.rows);
     const int bottom = top + in.pick(grid.rows - top + 1);
@@ -94,21 +179,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rt_locate(row, 1 + in.pick(grid.columns), 0, 0, 0, 3);
     FUZZ_CHECK(shared_flags.pending_error.load() == 0, "view %d-%d, row %d refused", top, bottom, row);
 
-    std::vector<std::string> outside(static_cast<size_t>(grid.rows) + 1);
-    for (int r = 1; r < grid.rows; ++r)
-      if (r < top || r > bottom) outside[static_cast<size_t>(r)] = row_text(r, grid.columns);
+    std::memcpy(kept.data(), cells, grid.cell_bytes());
     const int calls = 1 + in.pick(max_calls);
     for (int call = 0; call < calls; ++call) {
       print_call(in);
       check_cursor(grid);
     }
-    for (int r = 1; r < grid.rows; ++r)
-      if (r < top || r > bottom)
-        FUZZ_CHECK(row_text(r, grid.columns) == outside[static_cast<size_t>(r)], "row %d outside view %d-%d changed",
-                   r, top, bottom);
+    for (int r = 1; r < grid.rows; ++r) {
+      const size_t at = static_cast<size_t>(r - 1) * grid.row_bytes();
+      FUZZ_CHECK((r >= top && r <= bottom) || std::memcmp(cells + at, kept.data() + at, grid.row_bytes()) == 0,
+                 "row %d outside view %d-%d changed", r, top, bottom);
+    }
     FUZZ_CHECK(shared_flags.pending_error.load() == 0, "PRINT raised error %d", shared_flags.pending_error.load());
   }
-  FUZZ_CHECK(snapshot(mem::text_pages - guard, mem::text_pages) == before_page, "bytes before the page changed");
-  FUZZ_CHECK(snapshot(page_end, video_end + guard) == after_page, "bytes after the page's cells changed");
+  check_outside_page0(g);
   return 0;
 }
