@@ -1,9 +1,14 @@
 // Raising errors and the continue dialog, in process. The ways the dialog
 // ends the process are in lifecycle_process_test.cpp.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/shared_flags.h"
+#include "runtime/lifecycle/float_mode.h"
 #include "runtime/lifecycle/line_event.h"
 #include "runtime/lifecycle/on_timer.h"
 #include "tests/support/scripted_message_box.h"
@@ -109,6 +114,31 @@ TEST_F(ErrorsDeathTest, OutOfMemoryCaptionsNameTheAllocation) {
         rt_error(11);
       },
       ::testing::ExitedWithCode(0), "\\[Critical Error\\]\nDivision by zero");
+}
+
+// The floating-point signal interrupts the faulting thread wherever it is,
+// perhaps holding a lock the box needs; the box is shown by another thread
+// while the faulting one waits, and the process ends with exit code 0.
+class ThreadTellingBox : public MessageBoxBackend {
+ public:
+  int show(const std::string& text, const std::string& caption, unsigned) override {
+    std::fprintf(stderr, "[%s] %s, shown on %s\n", caption.c_str(), text.c_str(),
+                 pthread_equal(pthread_self(), faulting) ? "the faulting thread" : "another thread");
+    return button_ok;
+  }
+  pthread_t faulting{};
+};
+
+TEST_F(ErrorsDeathTest, FloatSignalIsReportedFromAnotherThread) {
+  EXPECT_EXIT(
+      {
+        static ThreadTellingBox box;
+        box.faulting = pthread_self();
+        set_message_box_backend(&box);
+        rt_install_float_signal_handler();
+        std::raise(SIGFPE);
+      },
+      ::testing::ExitedWithCode(0), "\\[Critical Error\\] Division by zero, shown on another thread");
 }
 
 }  // namespace
