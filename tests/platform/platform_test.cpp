@@ -115,13 +115,17 @@ TtyRun ask_in_a_pty(const char* answer) {
     _exit(reply == TtyReply::yes ? 0 : reply == TtyReply::no ? 1 : 2);
   }
   if (child < 0) return run;
-  bool typed = false;
-  for (int waited = 0; waited < 5000; waited += 10) {
+  bool typed = false, open = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0) {
+    if (open && poll(&p, 1, 10) > 0) {
       char buffer[256];
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n > 0) run.shown.append(buffer, static_cast<size_t>(n));
+      open = n > 0;  // the child closed its side
+    } else if (!open) {
+      usleep(10000);
     }
     if (answer && !typed && run.shown.find("[y/n]") != std::string::npos) {
       typed = write(master, answer, std::strlen(answer)) > 0;
