@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "frontends/desktop/x11_connection.h"
 #include "runtime/core/alerts.h"
+#include "runtime/core/front_end_wake.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/renderer_state.h"
 #include "runtime/display/window_statements.h"
@@ -252,6 +254,7 @@ void on_wheel(int, int direction, int x, int y) { mouse_wheel_event(direction, x
 void on_reshape(int width, int height) {
   window_reshaped(width, height);
   projection_dirty = true;
+  glutPostRedisplay();
 }
 
 void on_close() {
@@ -264,7 +267,57 @@ void on_close() {
     sleep_ms(1);
 }
 
-void on_display() { render_frame(); }
+// The display thread sleeps in the toolkit's loop until an X event comes.
+// When the runtime has something new to show, any thread sends the window
+// an Expose event from a connection of its own: the toolkit then runs the
+// display callback, as for a real exposure. One event at a time is enough;
+// the display pass that follows takes whatever is newest.
+struct DisplayWaker {
+  std::mutex mutex;                   // the connection is shared by every waking thread
+  Display* connection = nullptr;      // set on the display thread before the first wake
+  unsigned long window = 0;
+  std::atomic<bool> sent{false};      // an event is on its way and no pass has run since
+};
+DisplayWaker waker;
+
+void wake_display_thread() {
+  if (waker.sent.exchange(true)) return;
+  std::lock_guard<std::mutex> hold(waker.mutex);
+  if (waker.connection == nullptr || window_gone.load(std::memory_order_acquire) ||
+      x11_connection_broken(waker.connection))
+    return;
+  XEvent event{};
+  event.type = Expose;
+  event.xexpose.window = waker.window;
+  event.xexpose.count = 0;
+  XSendEvent(waker.connection, waker.window, False, ExposureMask, &event);
+  XFlush(waker.connection);
+}
+
+void start_display_waker(unsigned long x11_window) {
+  Display* connection = open_x11_connection();
+  if (connection == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(waker.mutex);
+    waker.connection = connection;
+    waker.window = x11_window;
+  }
+  set_front_end_wake(wake_display_thread);
+}
+
+void apply_new_title() {
+  std::string title;
+  if (take_new_window_title(title)) glutSetWindowTitle(title.c_str());
+}
+
+void on_display() {
+  // Cleared before the pass: whatever is made ready from here on sends a
+  // new event.
+  waker.sent.store(false);
+  if (closing_down()) return;
+  apply_new_title();
+  render_frame();
+}
 
 // Without its X server the window is gone for good, and the program ends
 // the way a close request ends it, with exit code 0. Any thread may get
@@ -337,15 +390,6 @@ void render_frame() {
   render_pass(backend, frame_source ? *frame_source : frame_slot_source());
 }
 
-void display_timer(int) {
-  if (closing_down()) return;
-  std::string title;
-  if (take_new_window_title(title)) glutSetWindowTitle(title.c_str());
-  glutPostRedisplay();
-  sleep_ms(4);
-  glutTimerFunc(static_cast<unsigned>(display_timer_interval_ms()), display_timer, 0);
-}
-
 void run_glut_window() {
   // Mesa's software renderer would otherwise start a thread per core to
   // draw one small quad.
@@ -381,10 +425,11 @@ void run_glut_window() {
     XkbSetDetectableAutoRepeat(display, True, &supported);
   }
   const unsigned long x11_window = static_cast<unsigned long>(glXGetCurrentDrawable());
+  start_display_waker(x11_window);
   for (WindowCreatedHook hook : created_hooks) hook(x11_window);
 
+  // No timer: the loop sleeps until an X event, a wake-up among them.
   glutDisplayFunc(on_display);
-  glutTimerFunc(8, display_timer, 0);
   glutKeyboardFunc(on_keyboard);
   glutKeyboardUpFunc(on_keyboard_up);
   glutSpecialFunc(on_special);

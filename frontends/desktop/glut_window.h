@@ -26,6 +26,5 @@ void add_window_created_hook(WindowCreatedHook hook);
 int32_t create_texture_image(int32_t width, int32_t height, const uint32_t* pixels, int32_t flags);
 void free_hardware_img(int32_t handle, int32_t caller);
 
-// The freeglut callbacks that draw.
+// One display pass (the display callback's work).
 void render_frame();
-void display_timer(int value);

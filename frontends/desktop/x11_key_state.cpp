@@ -1,5 +1,6 @@
 #include "frontends/desktop/x11_key_state.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -36,13 +37,25 @@ X11KeyState::X11KeyState(Display* display) : display_(display) {
 
 X11KeyState::~X11KeyState() { close_x11_connection(display_); }
 
+namespace {
+std::atomic<uint64_t> server_queries{0};
+}  // namespace
+
+uint64_t x11_key_state_queries() { return server_queries.load(std::memory_order_relaxed); }
+
 bool X11KeyState::modifier_locked(unsigned mask) {
+  if (mask == 0) return false;
+  // While the key watcher runs it keeps the locked modifiers from the
+  // server's own announcements; no round trip is needed.
+  if (x11_locked_mods_tracked()) return (x11_locked_mods() & mask) != 0;
+  server_queries.fetch_add(1, std::memory_order_relaxed);
   XkbStateRec state;
-  if (mask == 0 || XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
+  if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
   return (state.locked_mods & mask) != 0;
 }
 
 bool X11KeyState::indicator_on(Atom name) {
+  server_queries.fetch_add(1, std::memory_order_relaxed);
   Bool on = False;
   Bool exists = XkbGetNamedIndicator(display_, name, nullptr, &on, nullptr, nullptr);
   return exists && on;
@@ -64,6 +77,7 @@ bool X11KeyState::lock_on(LockKey key) {
 bool X11KeyState::held(HeldKey key) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (x11_connection_broken(display_)) return false;
+  server_queries.fetch_add(1, std::memory_order_relaxed);
   char keys[32];
   if (!XQueryKeymap(display_, keys) || x11_connection_broken(display_)) return false;
   for (unsigned char code : keycodes_[static_cast<int>(key)])

@@ -4,6 +4,7 @@
 // Shift/Ctrl/Alt from the key map, Scroll Lock from the key watcher (the
 // server keeps no state for it) or, before a watcher has started, from the
 // keyboard's Scroll Lock indicator.
+#include <cstdint>
 #include <mutex>
 
 #include "runtime/core/key_state.h"
@@ -41,3 +42,8 @@ class X11KeyState : public KeyStateSource {
 // (and the source left as it was) when the display cannot be opened. Meant
 // to be called once; a source it replaces is left alive.
 bool install_x11_key_state();
+
+// Round trips to the server that key-state questions have cost so far (for
+// tests and measurements: the lock-key sync should cost none once the key
+// watcher keeps the state).
+uint64_t x11_key_state_queries();

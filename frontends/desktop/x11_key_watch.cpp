@@ -16,6 +16,7 @@
 #include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
+#include "runtime/lifecycle/control_thread.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ std::atomic<bool> running{false};
 std::atomic<bool> stop_wanted{false};
 std::atomic<bool> scroll_tracked{false};
 std::atomic<bool> scroll_on{false};
+// The keyboard's locked modifiers as the watcher last heard them (XKB
+// state-notify events on its connection), so that nobody has to ask the
+// server; valid while locks_tracked.
+std::atomic<bool> locks_tracked{false};
+std::atomic<unsigned> locked_mods{0};
 
 bool indicator_on(Display* display, const char* name) {
   Bool on = False;
@@ -49,6 +55,7 @@ int32_t code_for(KeySym sym) {
 struct Watch {
   Display* display;
   Window window;
+  int xkb_event_base = -1;  // -1: no XKB events selected
   // The code each X keycode delivered when it went down, so that its release
   // reports the same code: Ctrl let go before Pause turns Break into Pause.
   int32_t down_code[256] = {};
@@ -97,6 +104,15 @@ struct Watch {
       }
       XEvent event;
       XNextEvent(display, &event);
+      if (xkb_event_base >= 0 && event.type == xkb_event_base) {
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbStateNotify) {
+          locked_mods.store(static_cast<unsigned>(xkb.state.locked_mods), std::memory_order_release);
+          // At once, rather than at the control thread's next sync.
+          sync_lock_keys();
+        }
+        continue;
+      }
       if (event.type == KeyPress)
         on_press(event.xkey);
       else if (event.type == KeyRelease)
@@ -107,11 +123,28 @@ struct Watch {
   }
 };
 
-void watcher_main(Display* display, Window window) {
+// Asks the server for lock-state events on this connection and reads the
+// state once; from then on the events keep it. The XKB event number, or
+// -1 when the server has no XKB.
+int track_lock_state(Display* display) {
+  int opcode = 0, event_base = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display, &opcode, &event_base, &error_base, &major, &minor)) return -1;
+  if (!XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, XkbModifierLockMask))
+    return -1;
+  XkbStateRec state{};
+  if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return -1;
+  locked_mods.store(state.locked_mods, std::memory_order_release);
+  locks_tracked.store(true, std::memory_order_release);
+  return event_base;
+}
+
+void watcher_main(Display* display, Window window, int xkb_event_base) {
   {
-    Watch watch{display, window};
+    Watch watch{display, window, xkb_event_base};
     watch.run();
   }
+  // The state is no longer kept: askers go back to the server.
+  locks_tracked.store(false, std::memory_order_release);
   close_x11_connection(display);
   running.store(false, std::memory_order_release);
 }
@@ -138,11 +171,13 @@ bool start_x11_key_watch(unsigned long window_id) {
     scroll_on.store(indicator_on(display, "Scroll Lock"), std::memory_order_release);
     scroll_tracked.store(true, std::memory_order_release);
   }
+  const int xkb_event_base = track_lock_state(display);
   stop_wanted.store(false, std::memory_order_release);
   running.store(true, std::memory_order_release);
   try {
-    std::thread(watcher_main, display, window).detach();
+    std::thread(watcher_main, display, window, xkb_event_base).detach();
   } catch (const std::system_error&) {
+    locks_tracked.store(false, std::memory_order_release);
     running.store(false, std::memory_order_release);
     close_x11_connection(display);
     return false;
@@ -161,3 +196,5 @@ void stop_x11_key_watch() {
 bool x11_key_watch_running() { return running.load(std::memory_order_acquire); }
 bool x11_scroll_lock_tracked() { return scroll_tracked.load(std::memory_order_acquire); }
 bool x11_scroll_lock_on() { return scroll_on.load(std::memory_order_acquire); }
+bool x11_locked_mods_tracked() { return locks_tracked.load(std::memory_order_acquire); }
+unsigned x11_locked_mods() { return locked_mods.load(std::memory_order_acquire); }

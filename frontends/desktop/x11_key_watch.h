@@ -1,7 +1,7 @@
 #pragma once
 // Keys the window toolkit never reports (Pause, Ctrl+Pause as Break, Scroll
 // Lock), read by a thread of its own on a second X connection and passed to
-// key intake. The thread ends by itself once shutdown begins, when the
+// key intake; the same thread keeps the lock state from XKB events. The thread ends by itself once shutdown begins, when the
 // window is destroyed or when the X server goes away; it never holds up the
 // process exit.
 
@@ -19,3 +19,10 @@ bool x11_key_watch_running();
 // indicator when the first watcher starts.
 bool x11_scroll_lock_tracked();
 bool x11_scroll_lock_on();
+
+// The keyboard's locked modifiers (Caps Lock's LockMask, Num Lock's
+// modifier) as the server last announced them to the watcher; read once
+// when it starts and kept by state-notify events, so that the lock-key
+// sync needs no round trip. Tracked only while a watcher runs.
+bool x11_locked_mods_tracked();
+unsigned x11_locked_mods();

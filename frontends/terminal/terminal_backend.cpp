@@ -19,6 +19,7 @@
 
 #include "frontends/terminal/terminal_keys.h"
 #include "frontends/terminal/terminal_view.h"
+#include "runtime/core/front_end_wake.h"
 #include "runtime/core/message_box.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/cp437.h"
@@ -394,8 +395,9 @@ bool input_at_end() {
   return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-// Sleeps until input, a wake-up or the next pass. Callers have read all the
-// input there was before they come here.
+// Sleeps until input or a wake-up (a new frame, a box, a signal), or for
+// timeout_ms (-1: no limit). Callers have read all the input there was
+// before they come here.
 void wait_for_work(int timeout_ms) {
   pollfd fds[2] = {{shared.wake_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   const nfds_t count = stdin_open ? 2 : 1;
@@ -574,6 +576,8 @@ void run_terminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     cannot_start("no terminal to play in: standard input and output must be a terminal");
   if (pipe2(shared.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) cannot_start("cannot make a pipe");
+  // New frames wake the loop, which otherwise sleeps until a key or a signal.
+  set_front_end_wake(wake_main_thread);
   shared.have_saved_modes = tcgetattr(STDIN_FILENO, &shared.saved_modes) == 0;
   // Every way out puts the terminal back from the moment it changes: the
   // exit observer and our signal handlers come first (the library would
@@ -613,6 +617,6 @@ void run_terminal() {
       clearok(curscr, TRUE);
     }
     update_screen();
-    wait_for_work(16);
+    wait_for_work(-1);
   }
 }

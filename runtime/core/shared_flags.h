@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/platform/wake_bell.h"
+
 struct SharedFlags {
   // Number of the pending BASIC error, 0 for none. Written by rt_error on any
   // thread, cleared by the program thread when the player continues.
@@ -31,6 +33,10 @@ struct SharedFlags {
   std::atomic<int32_t> wake_flag{0};
   // Two emulated vertical-retrace flags read through port 0x3DA.
   std::atomic<int32_t> retrace[2]{0, 0};
+  // Rung with every line-event request and every key press: a program
+  // thread that sleeps while it waits for a key (INKEY$ polls, END, SLEEP)
+  // sleeps on this, so a key or an event ends the sleep at once.
+  WakeBell program_wake;
 };
 
 extern SharedFlags shared_flags;
@@ -45,7 +51,10 @@ inline constexpr int32_t ack_timer_thread = 2;
 // side, which only sequentially consistent operations keep in order: with
 // anything weaker the clear can land after a set whose state it never saw,
 // and the request is lost. So the states are stored and read seq_cst too.
-inline void request_line_event() { shared_flags.event_flag.exchange(1, std::memory_order_seq_cst); }
+inline void request_line_event() {
+  shared_flags.event_flag.exchange(1, std::memory_order_seq_cst);
+  shared_flags.program_wake.ring();
+}
 // Program thread, first thing in rt_line_event.
 inline void take_line_event_request() { shared_flags.event_flag.exchange(0, std::memory_order_seq_cst); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/core/alerts.h"
+#include "runtime/core/front_end_wake.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_pass.h"
 #include "runtime/keyboard/full_screen_request.h"
@@ -164,6 +165,8 @@ void production_pass() {
     slot.state.store(slot_ready, std::memory_order_release);
     frame_slots.published_frame.store(order, std::memory_order_release);
     full_screen_state.force_new_frame.store(0, std::memory_order_release);
+    // The front end draws it now rather than at its next look.
+    wake_front_end();
     return;
   }
   frame_slots.published_frame.store(order, std::memory_order_release);

@@ -303,11 +303,6 @@ void window_close_requested() {
   shared_flags.exit_request.fetch_or(1, std::memory_order_acq_rel);
 }
 
-int32_t display_timer_interval_ms() {
-  const float rate = renderer.display_rate.load(std::memory_order_relaxed);
-  return std::max(1, static_cast<int32_t>(1000.0f / rate) - 4);
-}
-
 namespace {
 
 class SlotFrameSource : public FrameSource {

@@ -105,8 +105,6 @@ void window_reshaped(int32_t width, int32_t height);
 // process. The window itself is about to go.
 void window_close_requested();
 
-// Milliseconds until the next display timer, from display_rate.
-int32_t display_timer_interval_ms();
 
 // The frame slots as the renderer's frame source.
 FrameSource& frame_slot_source();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/front_end_wake.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/renderer_state.h"
 #include "runtime/strings/string_descriptor.h"
@@ -23,9 +24,12 @@ void rt_title(const StringDescriptor* text) {
   if (text && text->data) copy.assign(reinterpret_cast<const char*>(text->data), static_cast<size_t>(text->length));
   // The toolkit takes a NUL-terminated title: it ends at the first NUL.
   copy = copy.c_str();
-  std::lock_guard<std::mutex> hold(title_lock);
-  title = copy;
-  title_changed = true;
+  {
+    std::lock_guard<std::mutex> hold(title_lock);
+    title = copy;
+    title_changed = true;
+  }
+  wake_front_end();
 }
 
 std::string window_title() {
@@ -59,6 +63,7 @@ void rt_resize(int32_t on_off, int32_t scaling) {
   }
   renderer.auto_fit.store(on_off == 1 ? 0 : 1, std::memory_order_relaxed);
   renderer.resize_mode.store(scaling, std::memory_order_relaxed);
+  wake_front_end();
 }
 
 int32_t rt_resize_event() {

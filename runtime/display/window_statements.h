@@ -6,9 +6,9 @@
 
 struct StringDescriptor;
 
-// Stores the title; the window takes it at creation, or at its next
-// display timer when it already exists (freeglut is called from the
-// display thread only).
+// Stores the title; the window takes it at creation, or at the display
+// pass the wake-up brings when it already exists (freeglut is called from
+// the display thread only).
 void rt_title(const StringDescriptor* text);
 // The current title (the display thread and start-up read it).
 std::string window_title();
@@ -16,7 +16,8 @@ std::string window_title();
 bool take_new_window_title(std::string& title);
 
 // Display callbacks per second: above 200 becomes 200, below 1 raises
-// error 5.
+// error 5. The value is kept for the program; the window itself draws each
+// frame when it is made ready rather than at a fixed rate.
 void rt_display_rate(double rate);
 
 // on_off 1 lets the player resize the window, 2 forbids it; scaling 0 the

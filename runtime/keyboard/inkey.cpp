@@ -16,6 +16,9 @@ struct InkeyPolling {
   // poll that found a key.
   int64_t empty_return_ms = -1;
   int32_t empty_streak = 0;  // back-to-back empty polls so far
+  // The wake bell's generation read before the last poll looked at the
+  // buffer: a key that came after that look ends the next sleep at once.
+  uint64_t bell_seen = 0;
 };
 
 InkeyPolling polling;
@@ -40,7 +43,11 @@ void pause_before_poll() {
   const int64_t now = clock_ms();
   const bool back_to_back = polling.empty_return_ms >= 0 && now - polling.empty_return_ms <= back_to_back_ms;
   polling.empty_streak = back_to_back ? std::min(polling.empty_streak + 1, streak_limit) : 0;
-  sleep_ms(backoff_sleep_ms(polling.empty_streak));
+  const int ms = backoff_sleep_ms(polling.empty_streak);
+  if (ms == 0)
+    sleep_ms(0);
+  else
+    shared_flags.program_wake.sleep_ms(ms, polling.bell_seen);
 }
 
 }  // namespace
@@ -48,6 +55,7 @@ void pause_before_poll() {
 StringDescriptor* rt_inkey() {
   if (error_pending()) return rt_string_new(0, true);
   pause_before_poll();
+  polling.bell_seen = shared_flags.program_wake.generation();
   StringDescriptor* s = rt_string_new(2, true);
   KeyPair pair;
   if (!key_buffer_take(pair)) {

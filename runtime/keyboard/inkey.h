@@ -17,10 +17,12 @@ int32_t rt_key_event();
 // A program that polls INKEY$ back to back while no key comes is waiting
 // for a key: after a short burst of plain yields, each further empty poll
 // sleeps a little longer, up to inkey_max_sleep_ms, so a key wait does not
-// keep a core busy. Any key found, or program work between polls, starts
-// over with plain yields.
+// keep a core busy. The sleeps are on the program's wake bell, which every
+// key press and every line-event request rings: a key ends the sleep at
+// once, however long it was meant to be. Any key found, or program work
+// between polls, starts over with plain yields.
 inline constexpr int inkey_yield_polls = 64;    // empty polls that only yield
-inline constexpr int inkey_max_sleep_ms = 6;    // longest sleep of one poll; keeps a key under 10 ms
+inline constexpr int inkey_max_sleep_ms = 50;   // longest sleep of one poll
 
 // Tests: forget the polling history.
 void inkey_reset_polling();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "runtime/core/front_end_wake.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/key_buffer.h"
@@ -64,10 +65,13 @@ bool runtime_key(int32_t code) {
   // While paused, the next key only resumes the program.
   if (shared_flags.suspended.load(std::memory_order_acquire) & 1) {
     shared_flags.suspended.fetch_and(static_cast<uint8_t>(~1u), std::memory_order_acq_rel);
+    // A picture drawn during the pause is still to be shown.
+    wake_front_end();
     return true;
   }
   if (code == key::enter && held.alt) {
     full_screen_cycle();
+    wake_front_end();
     return true;
   }
   // ON KEY trapping would come here; no statement in this runtime can give
@@ -162,6 +166,7 @@ void press(int32_t code) {
     route_key_down(code, was_down);
   }
   shared_flags.wake_flag.store(1, std::memory_order_release);
+  shared_flags.program_wake.ring();
 }
 
 void release(int32_t code) {

@@ -42,9 +42,12 @@ void rt_end() {
   while (take_key()) sleep_ms(0);
   // The prompt must become visible even if the program drew frames itself.
   shared_flags.autodisplay.store(1, std::memory_order_release);
+  // A key rings the program's wake bell, so the long sleeps cost no delay.
+  uint64_t seen = shared_flags.program_wake.generation();
   do {
-    sleep_ms(100);
+    shared_flags.program_wake.sleep_ms(100, seen);
     if (shared_flags.closing.load(std::memory_order_acquire)) park_program_thread();
+    seen = shared_flags.program_wake.generation();
   } while (!take_key());
   shared_flags.stop_requested.store(1, std::memory_order_release);
   park_program_thread();

@@ -124,12 +124,15 @@ void rt_sleep(int32_t seconds, bool has_argument) {
   shared_flags.wake_flag.store(0, std::memory_order_release);
   const int64_t start = clock_ms();
   const int64_t target = has_argument ? static_cast<int64_t>(seconds) * 1000 : 0;
+  // Each slice sleeps on the program's wake bell, which a key press rings,
+  // so a key ends SLEEP at once instead of at the end of its slice.
   for (;;) {
+    const uint64_t seen = shared_flags.program_wake.generation();
     rt_line_event(0, 0, nullptr);
     if (shared_flags.wake_flag.load(std::memory_order_acquire)) return;
     if (shared_flags.closing.load(std::memory_order_acquire)) return;
     if (target <= 0) {
-      sleep_ms(wait_slice_ms);
+      shared_flags.program_wake.sleep_ms(wait_slice_ms, seen);
       continue;
     }
     const int64_t now = clock_ms();
@@ -138,9 +141,9 @@ void rt_sleep(int32_t seconds, bool has_argument) {
     if (elapsed >= target) return;
     int64_t wait = target - elapsed;
     if (wait > wait_slice_ms) {
-      sleep_ms(wait_slice_ms);
+      shared_flags.program_wake.sleep_ms(wait_slice_ms, seen);
     } else {
-      sleep_ms(static_cast<int>(wait));
+      shared_flags.program_wake.sleep_ms(static_cast<int>(wait), seen);
       return;
     }
   }

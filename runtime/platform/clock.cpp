@@ -43,3 +43,5 @@ void yield_thread() { sched_yield(); }
 void set_clock_source(ClockSource* source) {
   clock_override.store(source, std::memory_order_release);
 }
+
+bool real_clock_in_use() { return clock_override.load(std::memory_order_acquire) == nullptr; }

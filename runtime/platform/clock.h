@@ -19,3 +19,5 @@ void yield_thread();
 
 // nullptr restores the real clock.
 void set_clock_source(ClockSource* source);
+// False while a test clock stands in for the real one.
+bool real_clock_in_use();

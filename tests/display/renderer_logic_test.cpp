@@ -599,13 +599,11 @@ TEST_F(RenderPassTest, RowsAreShownInsideTheLetterboxAndTheWholeWindowAfterEachM
   EXPECT_EQ(pass(), (Calls{"rows 9 16-32", "draw part 0,14 640x20", "copy 0,14 640x20"}));
 }
 
-TEST_F(RenderPassTest, DisplayRateIsClampedAndSetsTheTimer) {
-  EXPECT_EQ(display_timer_interval_ms(), 12);  // 60 a second: 16 ms less the 4 ms sleep
+TEST_F(RenderPassTest, DisplayRateIsClamped) {
   rt_display_rate(500);
   EXPECT_FLOAT_EQ(renderer.display_rate.load(), 200.0f);
-  EXPECT_EQ(display_timer_interval_ms(), 1);
   rt_display_rate(1);
-  EXPECT_EQ(display_timer_interval_ms(), 996);
+  EXPECT_FLOAT_EQ(renderer.display_rate.load(), 1.0f);
   EXPECT_EQ(shared_flags.pending_error.load(), 0);
   rt_display_rate(0.5);
   EXPECT_EQ(shared_flags.pending_error.load(), 5);

@@ -212,6 +212,12 @@ TEST_F(DesktopKeyboardTest, CapsLockToggledOutsideTheWindowShowsInTheFlagByte) {
     return (state.locked_mods & LockMask) != 0;
   };
   ASSERT_FALSE(caps_locked());
+  unsigned long long ready_queries = 0;
+  {
+    std::string ready;
+    ASSERT_TRUE(harness->wait_for_line("READY", 1, &ready));
+    ASSERT_EQ(std::sscanf(ready.c_str(), " flags1=%*u queries=%llu", &ready_queries), 1) << ready;
+  }
 
   std::vector<long long> latencies_us;
   for (int turn = 0; turn < 6; ++turn) {
@@ -233,8 +239,12 @@ TEST_F(DesktopKeyboardTest, CapsLockToggledOutsideTheWindowShowsInTheFlagByte) {
     }, 2)) << "turn " << turn;
     unsigned value = 0;
     long long seen_us = 0;
-    ASSERT_EQ(std::sscanf(flags[0].c_str(), "%u %lld", &value, &seen_us), 2);
+    unsigned long long queries = 0;
+    ASSERT_EQ(std::sscanf(flags[0].c_str(), "%u %lld %llu", &value, &seen_us, &queries), 3);
     EXPECT_EQ((value & 0x40) != 0, want_on) << "turn " << turn << ": " << flags[0];
+    // The key watcher keeps the lock state from the server's own events:
+    // the sync asked the server nothing since the program started.
+    EXPECT_EQ(queries, ready_queries) << "turn " << turn << ": " << flags[0];
     EXPECT_EQ(value & ~0x40u, 0u) << flags[0];
     latencies_us.push_back(seen_us - changed_us);
   }

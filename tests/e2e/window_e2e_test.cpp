@@ -83,18 +83,29 @@ TEST_F(WindowTest, ShowsThePrintedTextPixelForPixelAndIdlesWithoutDrawing) {
   const Difference d = compare_scaled(shot, expected_text_frame(), 0, 0, 640, 400);
   EXPECT_EQ(d.count, 0) << d.first;
 
-  // While the screen does not change, the display timer keeps running but
-  // only frames that are new are uploaded, and nothing else is swapped.
-  std::string shown, idle;
+  // While the screen does not change the display thread sleeps: no pass,
+  // no upload, no swap in two seconds.
+  std::string shown, idle, woken;
   ASSERT_TRUE(harness.wait_for_line("SHOWN", 1, &shown));
   ASSERT_TRUE(harness.wait_for_line("IDLE", 10, &idle)) << harness.output();
-  unsigned long long p0, u0, d0, s0, p1, u1, d1, s1;
+  unsigned long long p0, u0, d0, s0, p1, u1, d1, s1, p2, u2, d2, s2;
   ASSERT_EQ(std::sscanf(shown.c_str(), " passes=%llu uploads=%llu draws=%llu swaps=%llu", &p0, &u0, &d0, &s0), 4);
   ASSERT_EQ(std::sscanf(idle.c_str(), " passes=%llu uploads=%llu draws=%llu swaps=%llu", &p1, &u1, &d1, &s1), 4);
-  const unsigned long long passes = p1 - p0, uploads = u1 - u0, swaps = s1 - s0;
-  EXPECT_GE(passes, 60u) << "two seconds of display timer";
-  EXPECT_EQ(swaps, uploads) << "a swap without a new frame";
-  EXPECT_LT(swaps * 4, passes) << idle;
+  EXPECT_EQ(p1 - p0, 0u) << "passes while idle: " << idle;
+  EXPECT_EQ(s1 - s0, 0u) << idle;
+
+  // Then a change is drawn at once: the frame made ready wakes the display
+  // thread, and there is no timer that could have found it instead.
+  ASSERT_TRUE(harness.wait_for_line("REDRAWN", 10, &woken)) << harness.output();
+  ASSERT_EQ(std::sscanf(woken.c_str(), " passes=%llu uploads=%llu draws=%llu swaps=%llu", &p2, &u2, &d2, &s2), 4);
+  EXPECT_GE(s2 - s1, 1u) << woken;
+  EXPECT_LE(p2 - p1, 3u) << "passes for one change: " << woken;
+  std::vector<uint32_t> woken_frame = expected_text_frame();
+  put_text(woken_frame, 11, 29, "Woken", 10, 0);
+  const Difference after = compare_scaled(capture_root(server.display()), woken_frame, 0, 0, 640, 400);
+  EXPECT_EQ(after.count, 0) << after.first;
+  std::string delay;
+  if (harness.wait_for_line("PRINT_TO_SWAP_MS", 1, &delay)) std::printf("print to swap:%s ms\n", delay.c_str());
 
   ASSERT_TRUE(send_close_request(server.display(), window.id));
   EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();

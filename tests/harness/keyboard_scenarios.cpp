@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "frontends/desktop/x11_key_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/display/renderer_state.h"
@@ -56,12 +57,13 @@ Inkey inkey() {
 // Everything key intake feeds that a program can see: each key event
 // ("KEY v"), each key buffer pair as stored, with the length of the INKEY$
 // string that took it ("PAIR character scan length"), and each change of the
-// first flag byte ("FLAGS1 value time"). "ALIVE n" every 50 ms shows that
-// statements are running.
+// first flag byte ("FLAGS1 value time queries", the last being the X round
+// trips key-state questions have cost so far). "ALIVE n" every 50 ms shows
+// that statements are running.
 [[noreturn]] void keyboard_echo() {
   wait_until_shown();
   uint8_t flags = peek_shared(mem::keyboard_flags1);
-  say("READY flags1=%u", flags);
+  say("READY flags1=%u queries=%llu", flags, static_cast<unsigned long long>(x11_key_state_queries()));
   int64_t next_alive = clock_ms();
   long alive = 0;
   for (;;) {
@@ -93,7 +95,7 @@ Inkey inkey() {
     STATEMENT(40, now = peek_shared(mem::keyboard_flags1));
     if (now != flags) {
       flags = now;
-      say("FLAGS1 %u %lld", flags, monotonic_us());
+      say("FLAGS1 %u %lld %llu", flags, monotonic_us(), static_cast<unsigned long long>(x11_key_state_queries()));
     }
     if (clock_ms() >= next_alive) {
       say("ALIVE %ld", ++alive);

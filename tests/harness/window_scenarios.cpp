@@ -59,10 +59,19 @@ void window_text() {
   print_known_picture();
   wait_until_shown();
   report_counts("SHOWN");
-  // An unchanged screen: the timer keeps calling the display callback, but
-  // nothing is uploaded or swapped.
+  // An unchanged screen: the display thread sleeps, no pass runs at all.
   wait_ms(2000);
   report_counts("IDLE");
+  // A change after the idle spell is drawn at once, with no timer to find it.
+  STATEMENT(70, rt_color(10, 0, 0, 3));
+  STATEMENT(80, rt_locate(12, 30, 0, 0, 0, 3));
+  STATEMENT(90, print_text("Woken", 0));
+  const int64_t printed = clock_ms();
+  const uint64_t swaps = renderer.swaps.load();
+  while (renderer.swaps.load() == swaps && clock_ms() - printed < 5000) wait_ms(1);
+  say("PRINT_TO_SWAP_MS %lld", static_cast<long long>(clock_ms() - printed));
+  wait_ms(200);
+  report_counts("REDRAWN");
   idle_forever();
 }
 
