@@ -5,12 +5,16 @@
 
 #include "frontends/desktop/desktop.h"
 #include "frontends/desktop/x11_connection.h"
+#include "frontends/plain/plain_front_end.h"
 #include "frontends/terminal/terminal_backend.h"
+#include "frontends/transcript/transcript_file.h"
 #include "runtime/platform/process.h"
 
 namespace {
 
 constexpr const char* option_terminal = "--terminal";
+constexpr const char* option_plain = "--plain";
+constexpr const char* option_transcript = "--transcript";
 constexpr const char* option_help = "--help";
 
 }  // namespace
@@ -21,6 +25,13 @@ FrontEndOptions parse_front_end_options(int argc, char** argv) {
     const char* word = argv[i];
     if (i > 0 && std::strcmp(word, option_terminal) == 0) {
       result.terminal = true;
+    } else if (i > 0 && std::strcmp(word, option_plain) == 0) {
+      result.plain = true;
+    } else if (i > 0 && std::strcmp(word, option_transcript) == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0')
+        result.error = "--transcript needs the name of a file";
+      else
+        result.transcript = argv[++i];
     } else if (i > 0 && std::strcmp(word, option_help) == 0) {
       result.help = true;
     } else {
@@ -31,15 +42,21 @@ FrontEndOptions parse_front_end_options(int argc, char** argv) {
 }
 
 std::string front_end_help_text() {
-  return "Usage: greyfallow [--terminal] [--help] [arguments for the program]\n"
+  return "Usage: greyfallow [--terminal | --plain] [--transcript FILE] [--help]\n"
+         "                  [arguments for the program]\n"
          "\n"
          "Options:\n"
-         "  --terminal   play in this terminal, even where a window could be opened\n"
-         "  --help       show this text and exit\n"
+         "  --terminal         play in this terminal, even where a window could be opened\n"
+         "  --plain            play as plain lines of text: the game's text on standard\n"
+         "                     output, your commands from standard input, no screen\n"
+         "                     control at all (for screen readers, braille consoles and\n"
+         "                     scripts); /time, /help and /quit are its own commands\n"
+         "  --transcript FILE  also append the game's text and your commands to FILE\n"
+         "  --help             show this text and exit\n"
          "\n"
-         "Without --terminal the game opens a window when an X display can be\n"
-         "opened, and plays in the terminal otherwise. Every other argument is\n"
-         "passed on to the program unchanged.\n"
+         "Without --terminal or --plain the game opens a window when an X display\n"
+         "can be opened, and plays in the terminal otherwise. Every other argument\n"
+         "is passed on to the program unchanged.\n"
          "\n"
          "Controls:\n"
          "  Type a command and press Enter; Backspace deletes the last letter.\n"
@@ -48,7 +65,9 @@ std::string front_end_help_text() {
          "  Pause (window only) pauses the game; the next key resumes it.\n"
          "  Alt+Enter (window only) cycles through the full-screen modes.\n"
          "  In a message box: Y or Enter answers Yes, N or Esc answers No.\n"
-         "  The terminal must be at least 80 columns by 25 rows.\n";
+         "  The terminal must be at least 80 columns by 25 rows.\n"
+         "  With --plain: a line is a command at the prompt (\"> \"); where the game\n"
+         "  waits for a key, any line (Enter) goes on; Ctrl+D or Ctrl+C ends it.\n";
 }
 
 bool x11_display_available() {
@@ -64,6 +83,17 @@ void choose_front_end(int& argc, char**& argv, RuntimeOptions& options) {
     std::fputs(front_end_help_text().c_str(), stdout);
     process_exit(0);
   }
+  if (!chosen.error.empty()) {
+    std::fprintf(stderr, "greyfallow: %s (see --help)\n", chosen.error.c_str());
+    process_exit(1);
+  }
+  if (!chosen.transcript.empty()) {
+    std::string why;
+    if (!open_transcript_file(chosen.transcript, why)) {
+      std::fprintf(stderr, "greyfallow: %s\n", why.c_str());
+      process_exit(1);
+    }
+  }
   // Kept for the whole process: COMMAND$(n) reads these strings later.
   static std::vector<std::string> words;
   static std::vector<char*> pointers;
@@ -74,7 +104,9 @@ void choose_front_end(int& argc, char**& argv, RuntimeOptions& options) {
   argc = static_cast<int>(words.size());
   argv = pointers.data();
 
-  if (!chosen.terminal && x11_display_available())
+  if (chosen.plain)
+    use_plain(options);
+  else if (!chosen.terminal && x11_display_available())
     use_desktop_window(options);
   else
     use_terminal(options);

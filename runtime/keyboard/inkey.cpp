@@ -22,6 +22,11 @@ struct InkeyPolling {
 };
 
 InkeyPolling polling;
+void (*poll_observer)(KeyboardPoll) = nullptr;  // program thread
+
+void tell_observer(KeyboardPoll poll) {
+  if (poll_observer) poll_observer(poll);
+}
 
 // A poll that comes within this long of the previous empty one is part of
 // a busy polling loop; a program doing real work between polls is not
@@ -61,9 +66,11 @@ StringDescriptor* rt_inkey() {
   if (!key_buffer_take(pair)) {
     s->length = 0;
     polling.empty_return_ms = clock_ms();
+    tell_observer(KeyboardPoll::inkey_empty);
     return s;
   }
   polling.empty_return_ms = -1;
+  tell_observer(KeyboardPoll::inkey_key);
   s->data[0] = pair.character;
   s->data[1] = pair.scan;
   // Character 0 with a scan code is an extended key; (0, 0) is the NUL key.
@@ -78,7 +85,10 @@ int32_t rt_key_event() {
   // does, is working through keys, not waiting for one: backing off there
   // would cost up to inkey_max_sleep_ms for each of thousands of events.
   if (value != 0) polling = InkeyPolling{};
+  tell_observer(value != 0 ? KeyboardPoll::event_key : KeyboardPoll::event_empty);
   return value;
 }
+
+void set_keyboard_poll_observer(void (*observer)(KeyboardPoll poll)) { poll_observer = observer; }
 
 void inkey_reset_polling() { polling = InkeyPolling{}; }

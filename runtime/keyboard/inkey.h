@@ -24,5 +24,11 @@ int32_t rt_key_event();
 inline constexpr int inkey_yield_polls = 64;    // empty polls that only yield
 inline constexpr int inkey_max_sleep_ms = 50;   // longest sleep of one poll
 
+// What the program found when it looked at the keyboard, for a front end
+// that must know when the program waits for the player (the plain stream,
+// transcripts). Called on the program thread; set before the threads start.
+enum class KeyboardPoll { inkey_empty, inkey_key, event_empty, event_key };
+void set_keyboard_poll_observer(void (*observer)(KeyboardPoll poll));
+
 // Tests: forget the polling history.
 void inkey_reset_polling();

@@ -208,6 +208,7 @@ void rt_cls(int32_t kind, int32_t fill, int32_t passed) {
     return;
   }
   int32_t how = arg_passed(passed, 0) ? kind : cls_default;
+  if (screen.clear_observer) screen.clear_observer();
   r.cursor_row = r.view_top;
   r.cursor_col = 1;
   // A cursor held at the right edge would send the next print to row 2.
@@ -219,6 +220,8 @@ void rt_cls(int32_t kind, int32_t fill, int32_t passed) {
   else
     clear_graphics(r, how, fill_colour);
 }
+
+void set_page_clear_observer(void (*observer)()) { screen.clear_observer = observer; }
 
 void rt_color(int32_t foreground, int32_t background, int32_t /*border*/, int32_t passed) {
   if (error_pending() || (passed & 7) == 0) return;

@@ -46,6 +46,11 @@ void screen_startup();
 // screen rebuilds hand off with frame production.
 void screen_set_threads_running(bool running);
 
+// Called on the program thread just before CLS clears a page, so that a
+// record of the text shown (a transcript) can read what is about to go.
+// Set before the worker threads start; null for none.
+void set_page_clear_observer(void (*observer)());
+
 // Frame production calls this at the start and at the end of each pass. It
 // acknowledges a pending screen change and returns true while one is under
 // way; the pass must then leave the pages alone.

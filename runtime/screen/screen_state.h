@@ -61,6 +61,9 @@ struct ScreenState {
   // Set by start-up once the control thread runs; before that nobody reads
   // the pages and the hand-off is skipped.
   std::atomic<bool> threads_running{false};
+  // Called on the program thread just before CLS clears a page; set before
+  // the threads start by a front end that keeps a record of the text shown.
+  void (*clear_observer)() = nullptr;
   // 1 after the screen pages were rebuilt or re-fonted, so the next frame
   // must be drawn in full. Set by the program thread, cleared by frame
   // production when it takes it.

@@ -3,7 +3,11 @@
 // episode ending and the process's exit.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -93,6 +97,58 @@ TEST(GameWindowTest, RealKeysPlayFromTheIntroductionToTheEpisodeEnding) {
   ASSERT_EQ(screen.wait_for("Press any key to continue"), 25) << screen.screen_text();
   screen.key("space");
   EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+}
+
+// --transcript beside the window: the replies and commands of a game played
+// with real keys, to the shovel and then Q, are in the file when it ends.
+TEST(GameWindowTest, TheTranscriptOfAWindowGameHoldsItsReplies) {
+  XvfbServer server;
+  ASSERT_TRUE(server.running()) << "Xvfb did not start";
+  char path[] = "/tmp/gf-window-transcript-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  WindowedHarness game(server.display(), std::vector<std::string>{GF_GAME_PATH, "--transcript", path});
+  ASSERT_NE(find_window(server.display(), "Untitled", 15).id, 0u) << game.errors();
+  xdotool(server.display(), {"mousemove", "320", "200"});
+
+  GameWindow screen(server.display());
+  ASSERT_EQ(screen.wait_for("Press any key to Continue..."), 15) << screen.screen_text();
+  screen.key("space");
+  std::this_thread::sleep_for(500ms);
+  screen.key("space");
+  // Each command is typed once the prompt is there, and entered once the
+  // game has echoed it: keys typed while a screen is drawn are flushed.
+  auto enter = [&](const std::string& command, const std::string& echo) {
+    ASSERT_NE(screen.wait_for(">"), 0) << screen.screen_text();
+    screen.type(command);
+    ASSERT_NE(screen.wait_for("> " + echo), 0) << screen.screen_text();
+    screen.key("Return");
+  };
+  for (char move : std::string("sesswwsess")) {
+    enter(std::string(1, move), std::string(1, static_cast<char>(move - 'a' + 'A')));
+    ASSERT_TRUE(screen.wait_for(">", 10) != 0 && screen.find_row(std::string("> ") + static_cast<char>(move - 32)) == 0);
+  }
+  ASSERT_NE(screen.wait_for("You see a Groundskeepers SHOVEL sticking up in a pile of fresh earth."), 0)
+      << screen.screen_text();
+  enter("take shovel", "TAKE SHOVEL");
+  ASSERT_TRUE(screen.wait_for(">", 10) != 0 && screen.find_row("> TAKE SHOVEL") == 0);
+  enter("q", "Q");
+  ASSERT_EQ(screen.wait_for("Press any key to continue"), 25) << screen.screen_text();
+  screen.key("space");
+  EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(path);
+  const std::string transcript = text.str();
+  for (const char* expected :
+       {"Greyfallow (Sleuthmoor, episode 17), transcript begun ", "Almost a week has passed",
+        "A young man named PAUL sits on an overturned crate, sketching away. He",
+        "\n> TAKE SHOVEL\nYou have taken the Shovel.\n", "\n> Q\nPress any key to continue\n"})
+    EXPECT_NE(transcript.find(expected), std::string::npos) << expected << "\n---\n" << transcript << "---";
+  EXPECT_EQ(transcript.find("\x1b"), std::string::npos);
 }
 
 }  // namespace

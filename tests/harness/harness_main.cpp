@@ -1,9 +1,10 @@
-// gf_harness [--window | --desktop | --terminal] SCENARIO [ARGS...]
+// gf_harness [--window | --desktop | --terminal | --plain] SCENARIO [ARGS...]
 //   --window   the freeglut window is the front end (needs DISPLAY)
 //   --desktop  the window as the game has it: Pause and Break through the
 //              X11 key watcher, lock states from the X server, and message
 //              boxes as X11 dialogs once the window exists (scripted before)
 //   --terminal the terminal front end, with its own message boxes
+//   --plain    the plain text stream, with its own dialogs
 //   GF_BOX_ANSWERS=yes,no,ok,fail  answers for the message boxes, in order
 //   GF_HARNESS_LOG=FILE  the report lines go to FILE instead of stdout
 // Every message box is printed as "BOX <caption>|<text, newlines as \n>|<style>",
@@ -15,6 +16,7 @@
 
 #include "frontends/desktop/desktop.h"
 #include "frontends/desktop/glut_window.h"
+#include "frontends/plain/plain_front_end.h"
 #include "frontends/terminal/terminal_backend.h"
 #include "runtime/core/message_box.h"
 #include "runtime/lifecycle/startup.h"
@@ -53,16 +55,17 @@ const Scenario* find_scenario(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool window = false, desktop = false, terminal = false;
+  bool window = false, desktop = false, terminal = false, plain = false;
   if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
     window = std::strcmp(argv[1], "--window") == 0;
     desktop = std::strcmp(argv[1], "--desktop") == 0;
     terminal = std::strcmp(argv[1], "--terminal") == 0;
+    plain = std::strcmp(argv[1], "--plain") == 0;
     --argc;
     ++argv;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gf_harness [--window | --desktop | --terminal] SCENARIO [ARGS...]\n");
+    std::fprintf(stderr, "usage: gf_harness [--window | --desktop | --terminal | --plain] SCENARIO [ARGS...]\n");
     return 2;
   }
   if (const Scenario* scenario = find_scenario(argv[1])) {
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
     // scenario's fixed ones, as they do in the game.
     if (desktop) use_desktop_window(options);
     if (terminal) use_terminal(options);
+    if (plain) use_plain(options);
     // The scenario name stands in for the program name, so the remaining
     // arguments are the command line.
     runtime_main(argc - 1, argv + 1, options);

@@ -1,0 +1,274 @@
+#include "frontends/plain/plain_front_end.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontends/plain/line_reader.h"
+#include "frontends/transcript/transcript.h"
+#include "runtime/core/message_box.h"
+#include "runtime/core/shared_flags.h"
+#include "runtime/keyboard/key_codes.h"
+#include "runtime/keyboard/key_intake.h"
+#include "runtime/platform/clock.h"
+
+namespace {
+
+constexpr int no_wait = -1;
+
+struct BoxRequest {
+  std::atomic<int> answer{-1};
+};
+
+// The main thread reads standard input and hands keys to the game; the
+// program thread writes the game's text (through the transcript) and says
+// when it waits. Signal handlers and the other threads only set these and
+// wake the main thread through the pipe.
+struct PlainState {
+  std::atomic<int> pending_wait{no_wait};       // a PlayerWait not yet served
+  std::atomic<BoxRequest*> box_request{nullptr};
+  std::atomic<bool> output_gone{false};         // standard output was closed
+  int wake_pipe[2] = {-1, -1};
+  pthread_t main_thread{};
+  bool input_is_terminal = false;
+};
+
+PlainState plain;
+
+void wake_main_thread() {
+  if (plain.wake_pipe[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(plain.wake_pipe[1], &byte, 1);
+}
+
+void drain_wake_pipe() {
+  char drain[64];
+  while (read(plain.wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
+void end_the_game() {
+  shared_flags.exit_request.fetch_or(1);
+  wake_main_thread();
+}
+
+void on_end_signal(int) { end_the_game(); }
+
+void write_stdout(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size() && !plain.output_gone.load()) {
+    const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      // Nobody reads any more: the game ends as a closed window ends it.
+      plain.output_gone.store(true);
+      end_the_game();
+    }
+  }
+}
+
+// The transcript stream, on standard output.
+class StandardOutput : public TranscriptSink {
+ public:
+  void text(const std::string& utf8) override { write_stdout(utf8); }
+  void waiting(PlayerWait kind) override {
+    plain.pending_wait.store(static_cast<int>(kind));
+    wake_main_thread();
+  }
+};
+
+StandardOutput standard_output;
+
+// --- the front end's own commands -----------------------------------------------------
+
+std::string time_left() {
+  ShownClock clock;
+  bool known = false;
+  // At the command input the clock is on the page; elsewhere it is the one
+  // last seen, moved on by the time since.
+  for (const std::string& row : read_display_page_from_outside().rows)
+    if (parse_clock_row(row, clock)) {
+      clock.at_ms = clock_ms();
+      known = true;
+    }
+  if (!known) known = last_shown_clock(clock);
+  if (!known) return "The clock has not started yet.\n";
+  int left = clock.minutes * 60 + clock.seconds - static_cast<int>((clock_ms() - clock.at_ms) / 1000);
+  if (left < 0) left = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d left\n", left / 60, left % 60);
+  return text;
+}
+
+constexpr const char* command_help =
+    "/time  the time left on the clock\n"
+    "/help  this list\n"
+    "/quit  end the game\n";
+
+// Returns false for /quit.
+bool run_own_command(const std::string& line) {
+  std::string word = line;
+  while (!word.empty() && std::isspace(static_cast<unsigned char>(word.back()))) word.pop_back();
+  std::string answer;
+  if (word == "/quit") {
+    end_the_game();
+    return false;
+  }
+  if (word == "/time")
+    answer = time_left();
+  else if (word == "/help")
+    answer = command_help;
+  else
+    answer = "There is no command " + word + "; /help lists them.\n";
+  transcript_note(answer);
+  return true;
+}
+
+// --- keys -----------------------------------------------------------------------------
+
+// The game reads one key event per pass of its input loop; every key of
+// the line is queued at once and taken in turn. Only presses are sent: the
+// game acts on presses, and each release would cost it another pass.
+void type_line(const std::string& line) {
+  for (unsigned char c : line)
+    if (c >= 32 && c < 127) key_down(c);
+  key_down(key::enter);
+}
+
+// --- reading lines -----------------------------------------------------------------------
+
+LineReader input(STDIN_FILENO);
+
+enum class LineFor { command, key, dialog };
+
+void serve_box_request();
+
+// The next line for the game or a dialog: front-end commands are answered
+// on the way, and a dialog raised meanwhile is served first. False at the
+// end of input, on /quit, or when the program is ending.
+bool next_line(LineFor purpose, std::string& line) {
+  for (;;) {
+    if (shutdown_under_way()) return false;
+    const LineReader::Result got = input.next(line, plain.wake_pipe[0]);
+    if (got == LineReader::Result::interrupted) {
+      drain_wake_pipe();
+      if (purpose != LineFor::dialog) serve_box_request();
+      continue;
+    }
+    if (got == LineReader::Result::end) {
+      end_the_game();
+      return false;
+    }
+    // Lines typed at a terminal show themselves; on a pipe the prompt's
+    // line is ended here, so that the output reads as it would on screen.
+    if (purpose == LineFor::command && !plain.input_is_terminal) write_stdout("\n");
+    if (purpose == LineFor::dialog || line.empty() || line[0] != '/') return true;
+    transcript_command(line);
+    if (!run_own_command(line)) return false;
+    if (purpose == LineFor::command) transcript_note("> ");
+  }
+}
+
+// --- dialogs ----------------------------------------------------------------------------------
+
+void serve_box_request() {
+  BoxRequest* request = plain.box_request.exchange(nullptr);
+  if (request == nullptr) return;
+  std::string line;
+  int answer = box_failed;
+  while (answer == box_failed && next_line(LineFor::dialog, line)) {
+    const char first = line.empty() ? 'y' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+    if (first == 'y') answer = button_yes;
+    if (first == 'n') answer = button_no;
+    if (answer == box_failed) transcript_note("[y/n] ");
+  }
+  request->answer.store(answer);
+}
+
+// The error dialog and the critical boxes as text: the caption, the text
+// and the question; the answer is a line (y or n, Enter for yes).
+class PlainBoxes : public MessageBoxBackend {
+ public:
+  int show(const std::string& text, const std::string& caption, unsigned style) override {
+    const bool question = (style & box_yes_no) != 0;
+    transcript_note("[" + caption + "]\n" + text + "\n" + (question ? "[y/n] " : ""));
+    if (!question) return button_ok;
+    if (pthread_equal(pthread_self(), plain.main_thread)) return box_failed;
+    BoxRequest request;
+    plain.box_request.store(&request);
+    wake_main_thread();
+    for (;;) {
+      const int answer = request.answer.load();
+      if (answer >= 0) return answer;
+      if (shutdown_under_way()) {
+        BoxRequest* expected = &request;
+        // Not taken yet: withdrawn. Taken: the main thread gives up on the
+        // same flags, and answers.
+        if (plain.box_request.compare_exchange_strong(expected, nullptr)) return box_failed;
+      }
+      sleep_ms(5);
+    }
+  }
+};
+
+PlainBoxes plain_boxes;
+
+// --- the main thread --------------------------------------------------------------------
+
+void serve_wait(PlayerWait kind) {
+  std::string line;
+  if (!next_line(kind == PlayerWait::command ? LineFor::command : LineFor::key, line)) return;
+  if (kind == PlayerWait::command)
+    type_line(line);
+  else
+    key_down(key::enter);
+}
+
+[[noreturn]] void run_plain() {
+  plain.main_thread = pthread_self();
+  for (;;) {
+    serve_box_request();
+    const int wait = plain.pending_wait.exchange(no_wait);
+    if (wait != no_wait && !shutdown_under_way()) {
+      serve_wait(static_cast<PlayerWait>(wait));
+      continue;
+    }
+    pollfd fd{plain.wake_pipe[0], POLLIN, 0};
+    poll(&fd, 1, -1);
+    drain_wake_pipe();
+  }
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_end_signal;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  // A closed standard output shows as a failed write instead.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+void use_plain(RuntimeOptions& options) {
+  if (pipe2(plain.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    std::fputs("greyfallow: cannot make a pipe\n", stderr);
+    std::exit(1);
+  }
+  plain.main_thread = pthread_self();
+  plain.input_is_terminal = isatty(STDIN_FILENO) != 0;
+  install_signal_handlers();
+  add_transcript_sink(&standard_output);
+  set_message_box_backend(&plain_boxes);
+  options.front_end = run_plain;
+}
