@@ -1,9 +1,10 @@
 #pragma once
 // The lock and modifier keys as the X server reports them, on a connection
-// of its own: Caps Lock and Num Lock from the keyboard's lock state, held
-// Shift/Ctrl/Alt from the key map, Scroll Lock from the key watcher (the
-// server keeps no state for it) or, before a watcher has started, from the
-// keyboard's Scroll Lock indicator.
+// of its own: Caps Lock and Num Lock from the keyboard's lock state (kept by
+// the key watcher from the server's events once it runs, asked for before),
+// held Shift/Ctrl/Alt from the key map, Scroll Lock from the key watcher
+// (the server keeps no state for it) or, before a watcher has started, from
+// the keyboard's Scroll Lock indicator.
 #include <cstdint>
 #include <mutex>
 
