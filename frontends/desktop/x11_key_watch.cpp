@@ -3,7 +3,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -20,14 +22,16 @@
 
 namespace {
 
-// How long the thread sleeps in poll() before it looks at the stop flags.
-constexpr int poll_slice_ms = 100;
+// How long the thread sleeps in poll() before it looks at the shutdown
+// flag by itself; a stop request and every X event wake it at once.
+constexpr int poll_slice_ms = 1000;
 
 std::mutex control_mutex;       // start and stop
 // The watcher is detached: the process may end while it runs, and one that
 // ended with the window is never joined. `running` goes false as its last act.
 std::atomic<bool> running{false};
 std::atomic<bool> stop_wanted{false};
+int stop_pipe[2] = {-1, -1};    // written by stop_x11_key_watch to wake the thread
 std::atomic<bool> scroll_tracked{false};
 std::atomic<bool> scroll_on{false};
 // The keyboard's locked modifiers as the watcher last heard them (XKB
@@ -96,10 +100,10 @@ struct Watch {
   }
 
   void run() {
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
     while (!should_end()) {
       if (XPending(display) == 0) {
-        poll(&fd, 1, poll_slice_ms);
+        poll(fds, stop_pipe[0] >= 0 ? 2 : 1, poll_slice_ms);
         continue;
       }
       XEvent event;
@@ -172,6 +176,7 @@ bool start_x11_key_watch(unsigned long window_id) {
     scroll_tracked.store(true, std::memory_order_release);
   }
   const int xkb_event_base = track_lock_state(display);
+  if (stop_pipe[0] < 0 && pipe2(stop_pipe, O_NONBLOCK | O_CLOEXEC) != 0) stop_pipe[0] = stop_pipe[1] = -1;
   stop_wanted.store(false, std::memory_order_release);
   running.store(true, std::memory_order_release);
   try {
@@ -188,9 +193,15 @@ bool start_x11_key_watch(unsigned long window_id) {
 void stop_x11_key_watch() {
   std::lock_guard<std::mutex> hold(control_mutex);
   stop_wanted.store(true, std::memory_order_release);
-  // It looks at the flag at least every poll slice.
+  if (stop_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(stop_pipe[1], &byte, 1);
+  }
   while (running.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop_wanted.store(false, std::memory_order_release);
+  char drain[16];
+  while (stop_pipe[0] >= 0 && read(stop_pipe[0], drain, sizeof drain) > 0) {
+  }
 }
 
 bool x11_key_watch_running() { return running.load(std::memory_order_acquire); }
