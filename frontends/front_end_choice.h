@@ -2,6 +2,7 @@
 // Which front end shows the game: the desktop window or the terminal. The
 // program's own options are taken off the command line here, before the
 // runtime builds COMMAND$ from what is left.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 struct FrontEndOptions {
   bool terminal = false;  // --terminal: the terminal even where a window could open
   bool help = false;      // --help: print the options and controls, then exit
+  bool version = false;   // --version: print the program's version, then exit
+  // --scale N|auto: the window's scale, 1 to 8 or window_scale_automatic
+  // (runtime/display/window_scale.h). The terminal has no use for it.
+  int32_t scale = 1;
+  // Why an option's value cannot be used; the process says so on standard
+  // error and ends with exit code 1 before any window opens.
+  std::string error;
   // The program name and every argument that is not one of ours, in order.
   std::vector<std::string> kept;
 };
@@ -21,11 +29,15 @@ FrontEndOptions parse_front_end_options(int argc, char** argv);
 // The text --help prints.
 std::string front_end_help_text();
 
+// The line --version prints.
+std::string front_end_version_text();
+
 // True when an X display can be opened now.
 bool x11_display_available();
 
-// The whole choice for the process entry: prints the help and exits for
-// --help, otherwise installs the window or the terminal into `options` and
+// The whole choice for the process entry: ends the process with exit code
+// 1 for a bad option value, prints the help or the version and exits for
+// --help or --version, otherwise installs the window or the terminal into `options` and
 // leaves in argc/argv only what COMMAND$ must see. argv then points into
 // storage that lives for the whole process.
 void choose_front_end(int& argc, char**& argv, RuntimeOptions& options);
