@@ -37,7 +37,8 @@ bool x11_display_available();
 
 // The whole choice for the process entry: ends the process with exit code
 // 1 for a bad option value, prints the help or the version and exits for
-// --help or --version, otherwise installs the window or the terminal into `options` and
-// leaves in argc/argv only what COMMAND$ must see. argv then points into
-// storage that lives for the whole process.
+// --help or --version, otherwise installs the window (at the scale asked
+// for) or the terminal into `options` and leaves in argc/argv only what
+// COMMAND$ must see. argv then points into storage that lives for the
+// whole process.
 void choose_front_end(int& argc, char**& argv, RuntimeOptions& options);

@@ -53,6 +53,8 @@ void clear_gl_errors() {
 // --- display-thread state -------------------------------------------------
 
 FrameSource* frame_source = nullptr;
+// A whole scale or window_scale_automatic; settled once glutInit can tell
+// the screen's size.
 int32_t scale_choice = 1;
 std::vector<WindowCreatedHook> created_hooks;
 // Set once the window is on its way out (close request, lost display, or

@@ -15,11 +15,11 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$pag
 
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page_gz" 2>/dev/null | col -b)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS CONTROLS "EXIT STATUS" FILES; do
-  echo "$text" | grep -qx "$section" || fail "no $section section"
+  grep -qx "$section" <<<"$text" || fail "no $section section"
 done
 options=$("$program" --help | grep -oE '^  --[a-z]+' | tr -d ' ')
 [ -n "$options" ] || fail "no options read from $program --help"
 for option in $options; do
-  echo "$text" | grep -qE -- "(^|[^-a-z])$option([^-a-z]|$)" || fail "$option (from --help) is not in the page"
+  grep -qE -- "(^|[^-a-z])$option([^-a-z]|$)" <<<"$text" || fail "$option (from --help) is not in the page"
 done
 echo "man page renders without warnings and names:" $options

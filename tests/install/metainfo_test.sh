@@ -8,7 +8,7 @@ out=$(appstreamcli validate --no-net --pedantic "$file" 2>&1)
 rc=$?
 echo "$out"
 [ $rc -eq 0 ] || { echo "FAIL: appstreamcli validate exit $rc"; exit 1; }
-if echo "$out" | grep -qE '^ *[EWI]: '; then
+if grep -qE '^ *[EWI]: ' <<<"$out"; then
   echo "FAIL: appstreamcli has remarks"
   exit 1
 fi
