@@ -1,6 +1,8 @@
 # Thin wrapper over CMake. `make play` and `make test` install what is
 # missing first, so they work on a fresh Debian 12 machine.
 #   make test SANITIZE=thread|address   runs the suite under a sanitizer
+#   make install [PREFIX=/usr/local] [DESTDIR=]   installs the game
+#   make package                        the Debian package, in $(BUILD)/
 BUILD    ?= build
 SANITIZE ?=
 ifneq ($(SANITIZE),)
@@ -8,8 +10,10 @@ BUILD := build-$(SANITIZE)
 endif
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX   ?= /usr/local
+DESTDIR  ?=
 
-.PHONY: all deps configure build play test bench clean fonts fuzz soak
+.PHONY: all deps configure build play test bench clean fonts fuzz soak install package
 
 all: build
 
@@ -27,6 +31,15 @@ play: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program as bin/greyfallow under PREFIX, with its desktop entry,
+# icons, manual page, metainfo and documents; DESTDIR stages the lot.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# greyfallow_<version>_<arch>.deb in $(BUILD): the game in /usr/games.
+package: build
+	@cd $(BUILD) && cpack
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREYFALLOW_BENCH=ON -DGREYFALLOW_TESTS=OFF

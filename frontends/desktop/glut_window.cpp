@@ -21,6 +21,7 @@
 #include "runtime/core/front_end_wake.h"
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/renderer_state.h"
+#include "runtime/display/window_scale.h"
 #include "runtime/display/window_statements.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/keyboard/mouse_events.h"
@@ -54,6 +55,9 @@ void clear_gl_errors() {
 // --- display-thread state -------------------------------------------------
 
 FrameSource* frame_source = nullptr;
+// A whole scale or window_scale_automatic; settled once glutInit can tell
+// the screen's size.
+int32_t scale_choice = 1;
 std::vector<WindowCreatedHook> created_hooks;
 // Set once the window is on its way out (close request, lost display, or
 // the main loop has returned): from then on no callback may call into
@@ -332,6 +336,8 @@ void on_display_lost() {
 
 void set_window_frame_source(FrameSource* source) { frame_source = source; }
 
+void set_window_scale_choice(int32_t choice) { scale_choice = choice; }
+
 void add_window_created_hook(WindowCreatedHook hook) { created_hooks.push_back(hook); }
 
 int32_t create_texture_image(int32_t width, int32_t height, const uint32_t* pixels, int32_t flags) {
@@ -401,7 +407,11 @@ void run_glut_window() {
   char* argv[] = {name, nullptr};
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-  glutInitWindowSize(640, 400);
+  set_window_scale(scale_choice == window_scale_automatic
+                       ? automatic_window_scale(first_frame_width, first_frame_height, glutGet(GLUT_SCREEN_WIDTH),
+                                                glutGet(GLUT_SCREEN_HEIGHT))
+                       : scale_choice);
+  glutInitWindowSize(first_frame_width * renderer.window_scale, first_frame_height * renderer.window_scale);
   // freeglut's default position (-1, -1) leaves the window a pixel off
   // the screen when no window manager places it.
   glutInitWindowPosition(0, 0);

@@ -12,6 +12,11 @@
 // is gone after a close request; the control thread then ends the process.
 void run_glut_window();
 
+// How large the window opens and the window fit keeps it: a whole scale
+// 1 to 8 of the frame, or window_scale_automatic for the largest that
+// fits the screen (window_scale.h). 1 unless set before the window starts.
+void set_window_scale_choice(int32_t choice);
+
 // Where the window takes its frames from; the frame slots unless set
 // before the window starts.
 void set_window_frame_source(FrameSource* source);

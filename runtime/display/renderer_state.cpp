@@ -4,12 +4,14 @@
 
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_slots.h"
+#include "runtime/display/window_scale.h"
 #include "runtime/keyboard/full_screen_request.h"
 
 RendererState renderer;
 
 void renderer_reset() {
   RendererState& r = renderer;
+  r.window_scale = 1;
   r.window_width = r.previous_window_width = r.last_frame_width = 640;
   r.window_height = r.previous_window_height = r.last_frame_height = 400;
   r.frame_aspect = r.applied_aspect = 1.6f;
@@ -37,6 +39,17 @@ void renderer_reset() {
   r.passes = r.uploads = r.draws = r.swaps = 0;
   r.row_uploads = r.uploaded_rows = 0;
   r.row_presents = r.presented_rows = 0;
+}
+
+void set_window_scale(int32_t scale) {
+  RendererState& r = renderer;
+  r.window_scale = std::clamp(scale, min_window_scale, max_window_scale);
+  r.window_width = r.previous_window_width = first_frame_width * r.window_scale;
+  r.window_height = r.previous_window_height = first_frame_height * r.window_scale;
+  r.reshape_width.store(r.window_width, std::memory_order_relaxed);
+  r.reshape_height.store(r.window_height, std::memory_order_relaxed);
+  r.viewport_width.store(r.window_width, std::memory_order_relaxed);
+  r.viewport_height.store(r.window_height, std::memory_order_relaxed);
 }
 
 Present choose_present(const PresentInput& in) {
@@ -86,7 +99,7 @@ void apply_window_fit(WindowBackend& backend, int32_t fw, int32_t fh) {
   WindowFitInput in{fw, fh, r.window_width, r.window_height, r.previous_window_width,
                     r.previous_window_height, r.last_frame_width, r.last_frame_height,
                     r.applied_aspect, r.resize_mode.load(std::memory_order_relaxed),
-                    r.auto_fit.load(std::memory_order_relaxed)};
+                    r.auto_fit.load(std::memory_order_relaxed), r.window_scale};
   const WindowFit fit = fit_window(in);
   r.last_frame_width = fw;
   r.last_frame_height = fh;
@@ -108,7 +121,7 @@ void apply_full_screen_request(WindowBackend& backend, int32_t request, int32_t 
     if (current != 0) {
       r.reshape_pending = 1;
       r.window_change_asked = true;
-      backend.reshape_window(fw, fh);
+      backend.reshape_window(fw * r.window_scale, fh * r.window_scale);
       backend.post_redisplay();
     }
   } else if (current == 0) {
@@ -190,7 +203,8 @@ void update_viewport(int32_t fw, int32_t fh, int32_t full_screen) {
   RendererState& r = renderer;
   r.viewport = compute_viewport(fw, fh, r.window_width, r.window_height, full_screen,
                                 r.resize_mode.load(std::memory_order_relaxed),
-                                full_screen_state.full_screen_smooth.load(std::memory_order_relaxed) != 0);
+                                full_screen_state.full_screen_smooth.load(std::memory_order_relaxed) != 0,
+                                r.window_scale);
   r.viewport_width.store(r.viewport.width, std::memory_order_relaxed);
   r.viewport_height.store(r.viewport.height, std::memory_order_relaxed);
 }

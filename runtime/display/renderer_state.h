@@ -12,6 +12,7 @@
 
 struct RendererState {
   // Display thread only.
+  int32_t window_scale = 1;  // windowed, each frame pixel is this many window pixels across and down
   int32_t window_width = 640, window_height = 400;
   int32_t previous_window_width = 640, previous_window_height = 400;
   int32_t last_frame_width = 640, last_frame_height = 400;
@@ -94,6 +95,11 @@ extern RendererState renderer;
 
 // Back to the start values (start-up; tests).
 void renderer_reset();
+
+// The window's scale (see window_scale.h), kept to 1..8, with the window
+// size the renderer assumes until the window reports one: the first frame
+// at that scale. Display thread, before the window opens.
+void set_window_scale(int32_t scale);
 
 // One display pass (the body of the display callback).
 void render_pass(WindowBackend& backend, FrameSource& frames);

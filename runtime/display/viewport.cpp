@@ -1,28 +1,40 @@
 #include "runtime/display/viewport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "runtime/display/window_scale.h"
+
+namespace {
+
+// The frame at its own size times `scale` in the top-left corner (exactly
+// the window when the sizes agree).
+Viewport at_whole_scale(int32_t fw, int32_t fh, int32_t scale) {
+  Viewport v;
+  v.x1 = 0;
+  v.y1 = 0;
+  v.width = fw * scale;
+  v.height = fh * scale;
+  v.x2 = v.width - 1;
+  v.y2 = v.height - 1;
+  v.scale_x = v.scale_y = static_cast<float>(scale);
+  v.smooth = false;
+  return v;
+}
+
+}  // namespace
+
 Viewport compute_viewport(int32_t fw, int32_t fh, int32_t ww, int32_t wh, int32_t full_screen,
-                          int32_t resize_mode, bool full_screen_smooth) {
+                          int32_t resize_mode, bool full_screen_smooth, int32_t window_scale) {
   Viewport v;
   const bool windowed = full_screen == 0;
   const bool scaling = !windowed || resize_mode > 0;
   const bool keep_aspect = full_screen == 2;
   const bool smooth = windowed ? resize_mode == 2 : full_screen_smooth;
-  if (fw <= 0 || fh <= 0 || ww <= 0 || wh <= 0 || (fw == ww && fh == wh) || !scaling) {
-    // The frame at its own size in the top-left corner (exactly the window
-    // when the sizes agree).
-    v.x1 = 0;
-    v.y1 = 0;
-    v.x2 = fw - 1;
-    v.y2 = fh - 1;
-    v.width = fw;
-    v.height = fh;
-    v.scale_x = v.scale_y = 1;
-    v.smooth = false;
-    return v;
-  }
+  const int32_t scale = windowed ? std::clamp(window_scale, min_window_scale, max_window_scale) : 1;
+  if (fw <= 0 || fh <= 0 || ww <= 0 || wh <= 0) return at_whole_scale(fw, fh, 1);
+  if ((fw * scale == ww && fh * scale == wh) || !scaling) return at_whole_scale(fw, fh, scale);
   const float frame_aspect = static_cast<float>(fw) / static_cast<float>(fh);
   const float window_aspect = static_cast<float>(ww) / static_cast<float>(wh);
   v.smooth = smooth;
@@ -68,14 +80,15 @@ WindowFit fit_window(const WindowFitInput& in) {
   WindowFit fit;
   const int32_t fw = in.frame_width, fh = in.frame_height;
   const int32_t ww = in.window_width, wh = in.window_height;
+  const int32_t scale = std::clamp(in.window_scale, min_window_scale, max_window_scale);
   const bool frame_changed = fw != in.last_frame_width || fh != in.last_frame_height;
   fit.frame_aspect = static_cast<float>(fw) / static_cast<float>(fh);
   const float window_aspect = wh > 0 ? static_cast<float>(ww) / static_cast<float>(wh) : 0.0f;
   if (in.resize_mode == 0 || window_aspect == in.applied_aspect || window_aspect == fit.frame_aspect) {
-    if ((ww != fw || wh != fh) && (in.auto_fit == 1 || frame_changed)) {
+    if ((ww != fw * scale || wh != fh * scale) && (in.auto_fit == 1 || frame_changed)) {
       fit.reshape = true;
-      fit.new_width = fw;
-      fit.new_height = fh;
+      fit.new_width = fw * scale;
+      fit.new_height = fh * scale;
     }
     return fit;
   }

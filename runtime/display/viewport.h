@@ -1,7 +1,8 @@
 #pragma once
 // Where the frame goes in the window: the window fit (keep the window the
-// size of the frame, or of its aspect), the viewport with its letterbox
-// bars, and the padding of textures the GL cannot take at their own size.
+// size of the frame times the window's scale, or of its aspect), the
+// viewport with its letterbox bars, and the padding of textures the GL
+// cannot take at their own size.
 // Pure arithmetic, so it is tested without a window.
 #include <cstdint>
 #include <vector>
@@ -17,10 +18,13 @@ struct Viewport {
 };
 
 // full_screen 0 windowed, 1 stretched, 2 aspect kept; resize_mode 0 the
-// frame keeps its size, 1 stretched, 2 stretched and smoothed.
+// frame keeps its size, 1 stretched, 2 stretched and smoothed. While
+// windowed, the frame's own size is its size times window_scale (each
+// frame pixel a square of whole window pixels, never smoothed); full
+// screen does not look at the scale.
 Viewport compute_viewport(int32_t frame_width, int32_t frame_height, int32_t window_width,
                           int32_t window_height, int32_t full_screen, int32_t resize_mode,
-                          bool full_screen_smooth);
+                          bool full_screen_smooth, int32_t window_scale = 1);
 
 // The two bar rectangles (x, y, width, height) outside the viewport; both
 // empty when the viewport has no bars.
@@ -38,6 +42,7 @@ struct WindowFitInput {
   float applied_aspect;
   int32_t resize_mode;
   int32_t auto_fit;
+  int32_t window_scale = 1;  // the window keeps the frame's size times this
 };
 struct WindowFit {
   bool reshape = false;          // ask the window for new_width x new_height

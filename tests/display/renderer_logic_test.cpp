@@ -12,6 +12,7 @@
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/renderer_state.h"
 #include "runtime/display/viewport.h"
+#include "runtime/display/window_scale.h"
 #include "runtime/display/window_statements.h"
 #include "runtime/keyboard/full_screen_request.h"
 
@@ -79,6 +80,80 @@ TEST(Viewport, BarsCoverEverythingOutsideTheViewport) {
   EXPECT_EQ(d.height, 1080);
 }
 
+// Windowed, the frame's own size is its size times the window's scale:
+// whole window pixels per frame pixel, never smoothed. Full screen and a
+// window the player may stretch do not look at the scale.
+TEST(Viewport, WindowScale) {
+  const struct {
+    const char* name;
+    int fw, fh, ww, wh, full_screen, resize_mode, scale;
+    int x1, y1, width, height, bars;
+    float factor;  // scale_x and scale_y
+    bool smooth;
+  } cases[] = {
+      {"scale 2, window fits", 640, 400, 1280, 800, 0, 0, 2, 0, 0, 1280, 800, bars_none, 2, false},
+      {"scale 3, 320x200 frame", 320, 200, 960, 600, 0, 0, 3, 0, 0, 960, 600, bars_none, 3, false},
+      {"scale 8", 640, 400, 5120, 3200, 0, 0, 8, 0, 0, 5120, 3200, bars_none, 8, false},
+      {"scale 2, window dragged larger: top-left", 640, 400, 2000, 1500, 0, 0, 2, 0, 0, 1280, 800, bars_none, 2,
+       false},
+      {"scale 2, window dragged smaller: cut", 640, 400, 800, 600, 0, 0, 2, 0, 0, 1280, 800, bars_none, 2, false},
+      {"scale 2, smoothed stretching, window fits: not smoothed", 640, 400, 1280, 800, 0, 2, 2, 0, 0, 1280, 800,
+       bars_none, 2, false},
+      {"scale 2, stretching to another size", 640, 400, 1000, 625, 0, 1, 2, 0, 0, 1000, 625, bars_none, 1.5625f,
+       false},
+      {"scale 3, full screen aspect kept: as at scale 1", 640, 400, 1920, 1080, 2, 0, 3, 96, 0, 1728, 1080,
+       bars_left_right, 2.7f, false},
+      {"scale 2, full screen 1280x800: one to one", 640, 400, 1280, 800, 1, 0, 2, 0, 0, 1280, 800, bars_none, 2,
+       false},
+      {"scale 0 counts as 1", 640, 400, 640, 400, 0, 0, 0, 0, 0, 640, 400, bars_none, 1, false},
+      {"scale 9 counts as 8", 640, 400, 5120, 3200, 0, 0, 9, 0, 0, 5120, 3200, bars_none, 8, false},
+  };
+  for (const auto& c : cases) {
+    const Viewport v = compute_viewport(c.fw, c.fh, c.ww, c.wh, c.full_screen, c.resize_mode, false, c.scale);
+    EXPECT_EQ(v.x1, c.x1) << c.name;
+    EXPECT_EQ(v.y1, c.y1) << c.name;
+    EXPECT_EQ(v.width, c.width) << c.name;
+    EXPECT_EQ(v.height, c.height) << c.name;
+    EXPECT_EQ(v.x2, c.x1 + c.width - 1) << c.name;
+    EXPECT_EQ(v.y2, c.y1 + c.height - 1) << c.name;
+    EXPECT_EQ(v.bars, c.bars) << c.name;
+    EXPECT_FLOAT_EQ(v.scale_x, c.factor) << c.name;
+    EXPECT_FLOAT_EQ(v.scale_y, c.factor) << c.name;
+    EXPECT_EQ(v.smooth, c.smooth) << c.name;
+  }
+  // Each frame pixel maps to a square of whole window pixels.
+  const Viewport v = compute_viewport(640, 400, 1280, 800, 0, 0, false, 2);
+  const DestRect cell = map_to_viewport(v, 8, 16, 15, 31);
+  EXPECT_EQ(cell.x, 16);
+  EXPECT_EQ(cell.y, 32);
+  EXPECT_EQ(cell.width, 16);
+  EXPECT_EQ(cell.height, 32);
+}
+
+TEST(WindowScale, AutomaticIsTheLargestWholeScaleInTwoThirdsOfTheScreensHeight) {
+  const struct {
+    int fw, fh, sw, sh, scale;
+  } cases[] = {
+      {640, 400, 3840, 2160, 3},    // 1440 rows of room: 1200 fits, 1600 does not
+      {640, 400, 2560, 1600, 2},    // 1066
+      {640, 400, 2560, 1440, 2},    // 960
+      {640, 400, 1920, 1200, 2},    // 800 exactly
+      {640, 400, 1920, 1080, 1},    // 720
+      {640, 400, 1280, 1024, 1},    // 682
+      {640, 400, 7680, 4320, 7},    // 2880
+      {640, 400, 15360, 8640, 8},   // never more than 8
+      {640, 400, 640, 480, 1},      // not even 1 fits: still 1
+      {640, 400, 1080, 1920, 1},    // portrait: 1280 rows of room, but only 1080 columns
+      {640, 400, 2160, 3840, 3},    // portrait 4K: the width allows 3
+      {320, 200, 1920, 1080, 3},    // a smaller frame
+      {640, 400, 0, 0, 1},          // a screen size the toolkit could not tell
+      {0, 0, 1920, 1080, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(automatic_window_scale(c.fw, c.fh, c.sw, c.sh), c.scale)
+        << c.fw << "x" << c.fh << " on " << c.sw << "x" << c.sh;
+}
+
 WindowFitInput fit_input(int ww, int wh, int pw, int ph, int resize_mode, int auto_fit) {
   return WindowFitInput{640, 400, ww, wh, pw, ph, 640, 400, 1.6f, resize_mode, auto_fit};
 }
@@ -113,6 +188,41 @@ TEST(WindowFit, Decisions) {
   EXPECT_TRUE(fit.reshape);
   EXPECT_EQ(fit.new_width, 320);
   EXPECT_EQ(fit.new_height, 200);
+}
+
+WindowFitInput scaled_fit_input(int fw, int fh, int ww, int wh, int resize_mode, int auto_fit, int scale) {
+  return WindowFitInput{fw, fh, ww, wh, ww, wh, 640, 400, 1.6f, resize_mode, auto_fit, scale};
+}
+
+// The window fit keeps the frame's size times the window's scale the way
+// it keeps the frame's size at scale 1.
+TEST(WindowFit, KeepsTheFrameTimesTheScale) {
+  const struct {
+    const char* name;
+    WindowFitInput in;
+    bool reshape;
+    int width, height;
+  } cases[] = {
+      {"scale 2, window fits", scaled_fit_input(640, 400, 1280, 800, 0, 1, 2), false, 0, 0},
+      {"scale 2, window at the frame's own size", scaled_fit_input(640, 400, 640, 400, 0, 1, 2), true, 1280, 800},
+      {"scale 2, dragged to 800x600", scaled_fit_input(640, 400, 800, 600, 0, 1, 2), true, 1280, 800},
+      {"scale 2, dragged to 2000x1250", scaled_fit_input(640, 400, 2000, 1250, 0, 1, 2), true, 1280, 800},
+      {"scale 8", scaled_fit_input(640, 400, 640, 400, 0, 1, 8), true, 5120, 3200},
+      {"scale 3, a new 320x200 frame, resizing allowed", scaled_fit_input(320, 200, 1920, 1200, 0, 0, 3), true, 960,
+       600},
+      {"scale 2, resizing allowed, frame kept: left alone", scaled_fit_input(640, 400, 900, 700, 0, 0, 2), false, 0,
+       0},
+      {"scale 2, stretched, same aspect: left alone", scaled_fit_input(640, 400, 1600, 1000, 1, 0, 2), false, 0, 0},
+      {"scale 0 counts as 1", scaled_fit_input(640, 400, 1280, 800, 0, 1, 0), true, 640, 400},
+  };
+  for (const auto& c : cases) {
+    const WindowFit fit = fit_window(c.in);
+    EXPECT_EQ(fit.reshape, c.reshape) << c.name;
+    if (c.reshape) {
+      EXPECT_EQ(fit.new_width, c.width) << c.name;
+      EXPECT_EQ(fit.new_height, c.height) << c.name;
+    }
+  }
 }
 
 TEST(TexturePadding, PowerOfTwoSidesRepeatTheLastColumnAndRow) {
@@ -206,26 +316,25 @@ TEST(ChangedRowsRect, ExamplesInWindowAndLetterbox) {
 TEST(ChangedRowsRect, CoversEveryWindowRowTheChangedRowsReach) {
   const struct {
     int fw, fh, ww, wh, full_screen, resize_mode;
+    int scale = 1;
   } views[] = {
-      {640, 400, 640, 400, 0, 0},   {640, 400, 1280, 1024, 2, 0}, {640, 400, 1920, 1080, 2, 0},
-      {640, 400, 1920, 1080, 1, 0}, {640, 400, 800, 600, 0, 1},   {640, 400, 333, 211, 0, 2},
-      {320, 200, 1280, 1024, 2, 0}, {640, 400, 800, 600, 0, 0},   {640, 350, 1366, 768, 2, 0},
+      {640, 400, 640, 400, 0, 0},     {640, 400, 1280, 1024, 2, 0},    {640, 400, 1920, 1080, 2, 0},
+      {640, 400, 1920, 1080, 1, 0},   {640, 400, 800, 600, 0, 1},      {640, 400, 333, 211, 0, 2},
+      {320, 200, 1280, 1024, 2, 0},   {640, 400, 800, 600, 0, 0},      {640, 350, 1366, 768, 2, 0},
+      {640, 400, 1280, 800, 0, 0, 2}, {640, 400, 1920, 1200, 0, 0, 3}, {640, 400, 800, 600, 0, 0, 2},
   };
   const int bands[][2] = {{0, 16}, {16, 32}, {32, 48}, {100, 101}, {183, 217}, {0, 1}, {199, 200}, {384, 400}};
   for (const auto& s : views) {
-    const Viewport v = compute_viewport(s.fw, s.fh, s.ww, s.wh, s.full_screen, s.resize_mode, false);
+    const Viewport v = compute_viewport(s.fw, s.fh, s.ww, s.wh, s.full_screen, s.resize_mode, false, s.scale);
     const DestRect q = map_to_viewport(v, 0, 0, s.fw - 1, s.fh - 1);
+    int bands_shown = 0;
     for (const auto& band : bands) {
       const int top = band[0] * s.fh / 400, bottom = std::max(top + 1, band[1] * s.fh / 400);
       const WindowRect r = changed_rows_rect(v, s.fw, s.fh, top, bottom, s.ww, s.wh);
       const std::string name = std::to_string(s.ww) + "x" + std::to_string(s.wh) + " mode " +
-                               std::to_string(s.full_screen) + "/" + std::to_string(s.resize_mode) + " rows " +
+                               std::to_string(s.full_screen) + "/" + std::to_string(s.resize_mode) + " scale " +
+                               std::to_string(s.scale) + " rows " +
                                std::to_string(top) + "-" + std::to_string(bottom);
-      ASSERT_GT(r.height, 0) << name;
-      EXPECT_GE(r.y, std::max(0, q.y)) << name;
-      EXPECT_LE(r.y + r.height, std::min(s.wh, q.y + q.height)) << name;
-      EXPECT_EQ(r.x, std::max(0, q.x)) << name;
-      EXPECT_EQ(r.x + r.width, std::min(s.ww, q.x + q.width)) << name;
       int reached = 0;
       for (int py = std::max(0, q.y); py < std::min(s.wh, q.y + q.height); ++py) {
         const double t = 0.01 + (py + 0.5 - q.y) / q.height * (s.fh - 0.02);
@@ -236,8 +345,19 @@ TEST(ChangedRowsRect, CoversEveryWindowRowTheChangedRowsReach) {
         ++reached;
         EXPECT_TRUE(py >= r.y && py < r.y + r.height) << name << ": window row " << py;
       }
-      EXPECT_GT(reached, 0) << name;
+      // Only a window smaller than the scaled frame cuts a band off.
+      if (reached == 0) {
+        EXPECT_LT(s.wh, q.y + q.height) << name << ": the band reaches no window row";
+        EXPECT_EQ(r.height, 0) << name << ": the band reaches no window row";
+        continue;
+      }
+      ++bands_shown;
+      EXPECT_GE(r.y, std::max(0, q.y)) << name;
+      EXPECT_LE(r.y + r.height, std::min(s.wh, q.y + q.height)) << name;
+      EXPECT_EQ(r.x, std::max(0, q.x)) << name;
+      EXPECT_EQ(r.x + r.width, std::min(s.ww, q.x + q.width)) << name;
     }
+    EXPECT_GE(bands_shown, 6) << s.ww << "x" << s.wh;
   }
 }
 
@@ -597,6 +717,47 @@ TEST_F(RenderPassTest, RowsAreShownInsideTheLetterboxAndTheWholeWindowAfterEachM
   frames.deltas = {{8, 16, 32}};
   frames.produce();
   EXPECT_EQ(pass(), (Calls{"rows 9 16-32", "draw part 0,14 640x20", "copy 0,14 640x20"}));
+}
+
+// At scale 2 the window opens, is fitted back and leaves full screen at
+// twice the frame, and changed rows are shown as their doubled band.
+TEST_F(RenderPassTest, AScaledWindowIsKeptAtTheFrameTimesTheScale) {
+  window.copy_works = true;
+  set_window_scale(2);
+  EXPECT_EQ(renderer.window_width, 1280) << "the size the window opens at";
+  EXPECT_EQ(renderer.window_height, 800);
+  window_reshaped(1280, 800);
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 1", "draw 0,0 1280x800", "swap"}));
+  EXPECT_EQ(rt_viewport_width(), 1280);
+  EXPECT_EQ(rt_viewport_height(), 800);
+  window_reshaped(800, 600);
+  EXPECT_EQ(pass(), (Calls{"reshape 1280x800", "redisplay", "draw 0,0 1280x800", "swap"}));
+  window_reshaped(1280, 800);
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 1280x800", "swap"}));
+  frames.deltas = {{1, 32, 48}};
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"rows 2 32-48", "draw 0,0 1280x800", "copy 0,0 1280x800"}));
+  frames.deltas = {{2, 32, 48}};
+  frames.produce();
+  // Frame rows 32-48 are window rows 64-96, with a row of margin and a
+  // texel row on each side.
+  EXPECT_EQ(pass(), (Calls{"rows 3 32-48", "draw part 0,61 1280x38", "copy 0,61 1280x38"}));
+
+  // Full screen does not look at the scale; back in the window, the
+  // window is twice the frame again.
+  full_screen_state.full_screen_request = 2;
+  EXPECT_EQ(pass(), (Calls{"full screen", "draw 0,0 1280x800", "swap"}));
+  window_reshaped(1920, 1080);
+  EXPECT_EQ(pass(), (Calls{"draw 96,0 1728x1080", "swap"}));
+  full_screen_state.full_screen_request = 0;
+  EXPECT_EQ(pass(), (Calls{"reshape 1280x800", "redisplay", "draw 0,0 1280x800", "swap"}));
+  window_reshaped(1280, 800);
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 1280x800", "swap"}));
+
+  // A smaller frame: the window follows at the same scale.
+  frames.produce(320, 200);
+  EXPECT_EQ(pass(), (Calls{"reshape 640x400", "redisplay", "upload 4", "draw 0,0 640x400", "swap"}));
 }
 
 TEST_F(RenderPassTest, DisplayRateIsClamped) {

@@ -151,4 +151,77 @@ TEST(GameWindowTest, TheTranscriptOfAWindowGameHoldsItsReplies) {
   EXPECT_EQ(transcript.find("\x1b"), std::string::npos);
 }
 
+// The picture in the top-left width x height of the shot, halved: each
+// 2x2 square of window pixels becomes one pixel. `uneven` counts the
+// squares whose four pixels are not all the same colour.
+Screenshot halved(const Screenshot& shot, int width, int height, long& uneven) {
+  Screenshot half;
+  half.width = width / 2;
+  half.height = height / 2;
+  uneven = 0;
+  for (int y = 0; y < half.height; ++y)
+    for (int x = 0; x < half.width; ++x) {
+      const uint32_t p = shot.at(2 * x, 2 * y);
+      uneven += p != shot.at(2 * x + 1, 2 * y) || p != shot.at(2 * x, 2 * y + 1) || p != shot.at(2 * x + 1, 2 * y + 1);
+      half.pixels.push_back(p);
+    }
+  return half;
+}
+
+TEST(GameWindowTest, AtScaleTwoTheWindowIs1280x800AndEachFontPixelTwoByTwo) {
+  XvfbServer server;
+  ASSERT_TRUE(server.running()) << "Xvfb did not start";
+  WindowedHarness game(server.display(), std::vector<std::string>{GF_GAME_PATH, "--scale", "2"});
+  const WindowInfo window = find_window(server.display(), "Untitled", 15);
+  ASSERT_NE(window.id, 0u) << game.errors();
+  EXPECT_EQ(window.width, 1280);
+  EXPECT_EQ(window.height, 800);
+
+  // The first screen, read through the font once the picture is halved.
+  Screenshot half;
+  long uneven = -1;
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < until) {
+    const Screenshot shot = capture_root(server.display());
+    if (shot.width >= 1280 && shot.height >= 800) {
+      half = halved(shot, 1280, 800, uneven);
+      if (read_row(half, 15) == "Press any key to Continue...") break;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(half.width, 640);
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += read_row(half, row) + "\n";
+  ASSERT_EQ(read_row(half, 15), "Press any key to Continue...") << text;
+  EXPECT_EQ(uneven, 0) << "2x2 squares of more than one colour";
+  // Not a blank screen that is trivially even: text in several colours.
+  long lit = 0;
+  for (uint32_t p : half.pixels) lit += p != half.pixels[0];
+  EXPECT_GT(lit, 1000);
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+}
+
+TEST(GameWindowTest, AutomaticScaleFitsTwoThirdsOfTheScreensHeight) {
+  const struct {
+    const char* screen;
+    int width, height;
+  } cases[] = {
+      {"2560x1600x24", 1280, 800},  // 1066 rows of room: scale 2
+      {"1280x1024x24", 640, 400},   // 682 rows: scale 1
+  };
+  for (const auto& c : cases) {
+    XvfbServer server(c.screen);
+    ASSERT_TRUE(server.running()) << "Xvfb did not start";
+    WindowedHarness game(server.display(), std::vector<std::string>{GF_GAME_PATH, "--scale", "auto"});
+    const WindowInfo window = find_window(server.display(), "Untitled", 15);
+    ASSERT_NE(window.id, 0u) << game.errors();
+    EXPECT_EQ(window.width, c.width) << c.screen;
+    EXPECT_EQ(window.height, c.height) << c.screen;
+    ASSERT_TRUE(send_close_request(server.display(), window.id));
+    EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+  }
+}
+
 }  // namespace

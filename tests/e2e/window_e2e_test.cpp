@@ -289,6 +289,60 @@ TEST_F(WindowTest, RowsShownOnTheirOwnLeaveTheLetterboxedAndTheWindowedPictureEx
   EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
 }
 
+// At scale 2 every frame pixel is a 2x2 square of window pixels; the
+// window fit keeps 1280x800 as it keeps 640x400 at scale 1, and leaving
+// full screen comes back to it.
+TEST_F(WindowTest, AtScaleTwoEachFramePixelIsTwoByTwoAndTheFitKeepsTheWindowSize) {
+  WindowedHarness harness(server.display(),
+                          std::vector<std::string>{"env", "GF_WINDOW_SCALE=2", GF_HARNESS_PATH, "--window", "window_text"});
+  ASSERT_TRUE(harness.wait_for_line("SHOWN", start_limit)) << harness.output() << harness.errors();
+  WindowInfo window = find_window(server.display(), "Untitled", 5);
+  ASSERT_NE(window.id, 0u);
+  EXPECT_EQ(window.x, 0);
+  EXPECT_EQ(window.y, 0);
+  EXPECT_EQ(window.width, 1280);
+  EXPECT_EQ(window.height, 800);
+  const std::vector<uint32_t> expected = expected_text_frame();
+  auto picture_difference = [&] {
+    const Screenshot shot = capture_root(server.display());
+    if (shot.width != 1280 || shot.height != 1024) return Difference{-1, "no screenshot"};
+    return compare_scaled(shot, expected, 0, 0, 1280, 800);
+  };
+  Difference d = picture_difference();
+  EXPECT_EQ(d.count, 0) << d.first;
+
+  auto wait_for_size = [&](int w, int h) {
+    for (int i = 0; i < 100; ++i) {
+      window = window_geometry(server.display(), window.id);
+      if (window.width == w && window.height == h) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  kill(harness.pid(), SIGSTOP);
+  ASSERT_EQ(xdotool(server.display(), {"windowsize", std::to_string(window.id), "800", "600"}), 0);
+  EXPECT_TRUE(wait_for_size(800, 600)) << window.width << "x" << window.height;
+  kill(harness.pid(), SIGCONT);
+  EXPECT_TRUE(wait_for_size(1280, 800)) << window.width << "x" << window.height;
+
+  // Alt+Enter: full screen, then four more steps back to the window.
+  ASSERT_EQ(xdotool(server.display(), {"mousemove", "100", "100"}), 0);
+  ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  ASSERT_TRUE(wait_for_size(1280, 1024)) << window.width << "x" << window.height;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+  EXPECT_TRUE(wait_for_size(1280, 800)) << window.width << "x" << window.height;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    d = picture_difference();
+    if (d.count == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(d.count, 0) << "after full screen: " << d.first;
+
+  ASSERT_TRUE(send_close_request(server.display(), window.id));
+  EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
+  EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
+}
+
 TEST_F(WindowTest, CloseRequestEndsTheProcessWithCodeZeroEveryTime) {
   for (int run = 0; run < 20; ++run) {
     WindowedHarness harness(server.display(), "window_text");

@@ -66,12 +66,12 @@ int shift_of(uint32_t mask) {
 
 // --- Xvfb -------------------------------------------------------------------
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd_text = std::to_string(fds[1]);
   const int null_fd = open("/dev/null", O_WRONLY);
-  pid_ = spawn({"Xvfb", "-displayfd", fd_text, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "",
+  pid_ = spawn({"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, "",
                null_fd, null_fd, fds[1]);
   close(null_fd);
   close(fds[1]);

@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-// An Xvfb server on a free display, stopped by the destructor.
+// An Xvfb server on a free display, stopped by the destructor; its one
+// screen is WIDTHxHEIGHTxDEPTH.
 class XvfbServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(const std::string& screen = "1280x1024x24");
   ~XvfbServer();
   const std::string& display() const { return display_; }
   bool running() const { return pid_ > 0 && !display_.empty(); }

@@ -7,6 +7,7 @@
 //   --plain    the plain text stream, with its own dialogs
 //   GF_BOX_ANSWERS=yes,no,ok,fail  answers for the message boxes, in order
 //   GF_HARNESS_LOG=FILE  the report lines go to FILE instead of stdout
+//   GF_WINDOW_SCALE=N    the window's scale, as --scale N gives the game
 // Every message box is printed as "BOX <caption>|<text, newlines as \n>|<style>",
 // and the end of the process as "EXIT code=<c> acks=<thread_acks> closing=<closing>".
 #include <cstdlib>
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     RuntimeOptions options;
     options.program_main = scenario->program;
     options.handler_runner = scenario->handlers;
+    if (const char* scale = std::getenv("GF_WINDOW_SCALE")) set_window_scale_choice(std::atoi(scale));
     if (window) options.front_end = run_glut_window;
     // After before_startup, so that the X server's key states win over a
     // scenario's fixed ones, as they do in the game.
