@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "keyboard_fixture.h"
+#include "support/lockstep.h"
 #include "runtime/strings/string_storage.h"
 
 namespace keyboard_tests {
@@ -142,23 +143,19 @@ TEST_F(KeyThreadsTest, LockSyncNeverOverwritesAConcurrentKeyWithStaleFlags) {
 #else
   constexpr int rounds = 10000;
 #endif
-  std::atomic<int> arrived{0};
-  auto barrier = [&](int n) {
-    arrived.fetch_add(1);
-    while (arrived.load(std::memory_order_acquire) < 2 * n) std::this_thread::yield();
-  };
+  Lockstep barrier(true);
   std::thread control([&] {
     for (int i = 1; i <= rounds; ++i) {
-      barrier(2 * i - 1);
+      barrier.wait(2 * i - 1);
       sync_lock_states({.scroll = false, .caps = i % 2 == 1, .num = false});
-      barrier(2 * i);
+      barrier.wait(2 * i);
     }
   });
   int stale = 0;
   for (int i = 1; i <= rounds; ++i) {
-    barrier(2 * i - 1);
+    barrier.wait(2 * i - 1);
     key_down(key::shift_left);
-    barrier(2 * i);
+    barrier.wait(2 * i);
     const uint8_t flags = flag_byte(mem::keyboard_flags1);
     const bool caps = i % 2 == 1;
     if ((flags & 0x02) == 0 || ((flags & 0x40) != 0) != caps) ++stale;

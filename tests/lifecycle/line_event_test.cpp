@@ -11,6 +11,7 @@
 #include "runtime/lifecycle/line_event.h"
 #include "runtime/lifecycle/on_timer.h"
 #include "runtime/lifecycle/timing.h"
+#include "tests/support/lockstep.h"
 #include "tests/support/scripted_message_box.h"
 
 namespace {
@@ -140,28 +141,23 @@ TEST(LineEventHandshake, ClearNeverHidesAShutdownRequest) {
 #else
   constexpr int rounds = 400000;
 #endif
-  std::atomic<int> arrived{0};
-  auto barrier = [&](int n) {
-    arrived.fetch_add(1);
-    while (arrived.load(std::memory_order_acquire) < 2 * n) {
-    }
-  };
+  Lockstep barrier(false);
   std::thread shutdown([&] {
     for (int i = 1; i <= rounds; ++i) {
-      barrier(2 * i - 1);
+      barrier.wait(2 * i - 1);
       shared_flags.closing.store(1);
       request_line_event();
-      barrier(2 * i);
+      barrier.wait(2 * i);
     }
   });
   int lost = 0;
   for (int i = 1; i <= rounds; ++i) {
     shared_flags.closing.store(0);
     shared_flags.event_flag.store(1);
-    barrier(2 * i - 1);
+    barrier.wait(2 * i - 1);
     take_line_event_request();
     const bool saw_closing = shared_flags.closing.load() != 0;
-    barrier(2 * i);
+    barrier.wait(2 * i);
     if (!saw_closing && shared_flags.event_flag.load() == 0) ++lost;
   }
   shutdown.join();
