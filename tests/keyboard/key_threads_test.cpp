@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "keyboard_fixture.h"
-#include "support/lockstep.h"
 #include "runtime/strings/string_storage.h"
+#include "support/lockstep.h"
 
 namespace keyboard_tests {
 namespace {
