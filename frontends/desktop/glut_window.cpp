@@ -398,8 +398,9 @@ void render_frame() {
 
 void run_glut_window() {
   // Mesa's software renderer would otherwise start a thread per core to
-  // draw one small quad.
-  setenv("LP_NUM_THREADS", "1", 0);
+  // draw one small quad; with none it draws on this thread, which saves
+  // a hand-over to another thread for every frame.
+  setenv("LP_NUM_THREADS", "0", 0);
   XInitThreads();
   set_x11_display_lost_handler(on_display_lost);
   int argc = 1;
