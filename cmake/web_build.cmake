@@ -37,8 +37,11 @@ function(greyfallow_web_site target folder)
     -sENVIRONMENT=web,worker
     -sEXPORTED_RUNTIME_METHODS=ccall
     --js-library ${page}/page_library.js)
+  set(copies "")
   foreach(file index.html page.js page.css sw.js)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page}/site/${file} ${folder}/${file})
+    add_custom_command(OUTPUT ${folder}/${file} DEPENDS ${page}/site/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${page}/site/${file} ${folder}/${file})
+    list(APPEND copies ${folder}/${file})
   endforeach()
+  add_custom_target(${target}_page ALL DEPENDS ${copies})
 endfunction()

@@ -54,11 +54,16 @@ int32_t latin1_character(std::string_view text) {
 }
 
 // The window hands Ctrl+letter over as the letter (key intake applies its
-// own Ctrl column): lower case, or upper case with Shift.
+// own Ctrl column): lower case, or upper case with Shift. Ctrl+H, I, J and
+// M are the exception: X11 types them as Backspace, Tab and Enter, and the
+// window takes them as those keys.
 int32_t with_ctrl(int32_t c, bool shift) {
-  if (c >= 'a' && c <= 'z') return shift ? c - 32 : c;
-  if (c >= 'A' && c <= 'Z') return shift ? c : c + 32;
-  return c;
+  const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+  if (!lower && !upper) return c;
+  const int32_t control = (c | 0x20) - 'a' + 1;
+  if (control == 10) return key::enter;
+  if (control == 8 || control == 9 || control == 13) return control;
+  return shift ? (c & ~0x20) : (c | 0x20);
 }
 
 }  // namespace
