@@ -33,7 +33,6 @@ function(greyfallow_web_site target folder)
     -sPROXY_TO_PTHREAD
     -sPTHREAD_POOL_SIZE=${GREYFALLOW_PTHREAD_POOL}
     -sINITIAL_MEMORY=128MB
-    -sEXIT_RUNTIME=1
     -sENVIRONMENT=web,worker
     -sEXPORTED_RUNTIME_METHODS=ccall
     --js-library ${page}/page_library.js)

@@ -18,4 +18,6 @@ void page_show_box(const char* caption_utf8, const char* text_utf8, int32_t yes_
 void page_close_box();
 // sync. The program has ended with `code`; the page says so.
 void page_game_ended(int32_t code);
+// async. Ends every worker of the program, the caller's too.
+void page_end_threads();
 }

@@ -32,4 +32,10 @@ mergeInto(LibraryManager.library, {
   page_game_ended: function (code) {
     Module['pageGameEnded'](code);
   },
+
+  page_end_threads__proxy: 'async',
+  page_end_threads__sig: 'v',
+  page_end_threads: function () {
+    PThread.terminateAllThreads();
+  },
 });

@@ -113,7 +113,15 @@ void present_new_frame() {
   }
 }
 
-void on_process_exit(int code) { page_game_ended(code); }
+// The last of the exit observers (use_web_page is called after any other
+// is added). In a WebAssembly thread _exit only hands the exit over to the
+// page's thread and returns, into code that must not go on; so the page is
+// told, it ends every worker, and this thread stops here.
+void on_process_exit(int code) {
+  page_game_ended(code);
+  page_end_threads();
+  emscripten_exit_with_live_runtime();
+}
 
 }  // namespace
 

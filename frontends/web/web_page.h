@@ -7,5 +7,6 @@
 #include "runtime/lifecycle/startup.h"
 
 // Makes the page the front end, its dialog the message boxes and its lock
-// keys the key states. Call before runtime_main.
+// keys the key states. Call before runtime_main, and after adding any exit
+// observer of one's own: the page's observer ends the process's threads.
 void use_web_page(RuntimeOptions& options);

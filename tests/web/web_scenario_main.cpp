@@ -23,10 +23,11 @@ int main(int argc, char** argv) {
   RuntimeOptions options;
   options.program_main = chosen->program;
   options.handler_runner = chosen->handlers;
-  use_web_page(options);
+  // Before the page's own observer, which is the last to run.
   add_exit_observer([](int code) {
     say("EXIT code=%d acks=%d closing=%d", code, shared_flags.thread_acks.load(), shared_flags.closing.load());
   });
+  use_web_page(options);
   if (chosen->before_startup) chosen->before_startup();
   runtime_main(argc, argv, options);
 }

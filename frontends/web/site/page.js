@@ -229,6 +229,9 @@
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       onRuntimeInitialized: () => { running = true; canvas.focus(); },
+      // The program's end reaches the page through pageGameEnded; the
+      // runtime's own way out would throw its exit status at the page.
+      quit: () => {},
       pageShowFrame: showFrame,
       pageSetTitle: (title) => { document.title = title; },
       pageShowBox: showBox,
