@@ -25,7 +25,9 @@ build: configure
 play: build
 	@$(BUILD)/game/greyfallow
 
-test: build
+# The web page's tests load the browser build, so it is built first (only
+# for the plain suite: the sanitizer builds test the native code).
+test: build $(if $(SANITIZE),,web)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
@@ -56,7 +58,7 @@ fonts: deps
 # node modules (NODE_PATH, see cmake/web_build.cmake).
 WEB_BUILD ?= build-web
 web: deps
-	@emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@[ -f $(WEB_BUILD)/build.ninja ] || emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves build-web/site/ on localhost with the headers the page needs.
