@@ -101,15 +101,26 @@ void present_new_frame() {
   page_show_frame(page.rgba.data(), pick.width, pick.height, rows.top, rows.bottom);
 }
 
+// How long the front end sleeps between looks for a new frame when nothing
+// wakes it: one display period. The window's timer takes a few
+// milliseconds off for its own sleep; nothing here needs that.
+double frame_look_interval_ms() {
+  const float rate = renderer.display_rate.load(std::memory_order_relaxed);
+  return rate > 0 ? 1000.0 / rate : 1000.0 / 60;
+}
+
 [[noreturn]] void run_web_page() {
-  page_set_title(window_title().c_str());
+  // The program's own title only: the window's start-up one is no name
+  // for a page.
+  std::string ignored;
+  take_new_window_title(ignored);
   for (;;) {
     const uint32_t seen = page.wake.load(std::memory_order_seq_cst);
     take_keys();
     take_full_screen_request();
     take_title();
     present_new_frame();
-    page_wait(page.wake, seen, display_timer_interval_ms());
+    page_wait(page.wake, seen, frame_look_interval_ms());
   }
 }
 
