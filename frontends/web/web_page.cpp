@@ -84,6 +84,18 @@ void take_title() {
   if (take_new_window_title(title)) page_set_title(title.c_str());
 }
 
+// The renderer's cost counters, which measurements and tests read: a whole
+// frame counts as a swap, a band of rows as a row present.
+void count_present(RowRange rows, int32_t height) {
+  renderer.uploads.fetch_add(1, std::memory_order_relaxed);
+  if (rows.top == 0 && rows.bottom == height) {
+    renderer.swaps.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    renderer.row_presents.fetch_add(1, std::memory_order_relaxed);
+    renderer.presented_rows.fetch_add(static_cast<uint64_t>(rows.bottom - rows.top), std::memory_order_relaxed);
+  }
+}
+
 void present_new_frame() {
   if (page.frame_in_page.load(std::memory_order_acquire) != 0) return;
   const FramePick pick = pick_frame_for_display();
@@ -97,6 +109,7 @@ void present_new_frame() {
   page.canvas = {pick.order, pick.width, pick.height};
   if (rows.top >= rows.bottom) return;
   copy_rows_as_rgba(pick.pixels, pick.width, rows, page.rgba.data());
+  count_present(rows, pick.height);
   page.frame_in_page.store(1, std::memory_order_release);
   page_show_frame(page.rgba.data(), pick.width, pick.height, rows.top, rows.bottom);
 }

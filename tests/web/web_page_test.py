@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -226,6 +227,80 @@ class ErrorDialogOnThePage(PageTest):
 
     def test_yes_then_no_by_the_keys(self):
         self.answer_both(lambda: self.page.keys("y"), lambda: self.page.keys(Keys.ESCAPE))
+
+
+SHIFT, CTRL, ALT = 100304, 100306, 100308
+# The desktop's table (tests/e2e/keyboard_e2e_test.cpp): the key events and
+# the key buffer pairs ("character scan INKEY$-length") each key gives,
+# pressed as xdotool presses it there (a modifier let go before the key).
+DESKTOP_KEYS = [
+    ((), "a", [97, -97], ["97 30 1"]),
+    ((Keys.SHIFT,), "b", [SHIFT, 66, -SHIFT, -98], ["66 48 1"]),
+    ((), Keys.BACKSPACE, [8, -8], ["8 14 1"]),
+    ((), Keys.ENTER, [13, -13], ["13 28 1"]),
+    ((), Keys.TAB, [9, -9], ["9 15 1"]),
+    ((), Keys.ESCAPE, [27, -27], ["27 1 1"]),
+    ((), Keys.UP, [0x4800, -0x4800], ["0 72 2"]),
+    ((), Keys.DOWN, [0x5000, -0x5000], ["0 80 2"]),
+    ((), Keys.LEFT, [0x4B00, -0x4B00], ["0 75 2"]),
+    ((), Keys.RIGHT, [0x4D00, -0x4D00], ["0 77 2"]),
+    ((), Keys.HOME, [0x4700, -0x4700], ["0 71 2"]),
+    ((), Keys.PAGE_DOWN, [0x5100, -0x5100], ["0 81 2"]),
+    ((), Keys.DELETE, [0x5300, -0x5300], ["0 83 2"]),
+    ((), Keys.F1, [0x3B00, -0x3B00], ["0 59 2"]),
+    ((), Keys.F10, [0x4400, -0x4400], ["0 68 2"]),
+    ((), Keys.F11, [0x8500, -0x8500], ["0 133 2"]),
+    ((), Keys.F12, [0x8600, -0x8600], ["0 134 2"]),
+    ((Keys.SHIFT,), Keys.F1, [SHIFT, 0x3B00, -SHIFT, -0x3B00], ["0 84 2"]),
+    ((Keys.CONTROL,), Keys.F2, [CTRL, 0x3C00, -CTRL, -0x3C00], ["0 95 2"]),
+    ((Keys.CONTROL,), Keys.LEFT, [CTRL, 0x4B00, -CTRL, -0x4B00], ["0 115 2"]),
+    ((Keys.CONTROL,), "a", [CTRL, 97, -CTRL, -97], ["1 30 1"]),
+    ((Keys.CONTROL,), "z", [CTRL, 122, -CTRL, -122], ["26 44 1"]),
+    ((Keys.ALT,), "x", [ALT, 120, -ALT, -120], ["0 45 2"]),
+    ((Keys.SHIFT,), None, [SHIFT, -SHIFT], []),
+    ((Keys.CONTROL,), None, [CTRL, -CTRL], []),
+]
+ECHOED = re.compile(r"\b(KEY -?\d+|PAIR \d+ \d+ \d+)\b")
+
+
+class KeyboardOnThePage(PageTest):
+    """The desktop's keyboard scenario on the page: every key must give the
+    key events and buffer pairs it gives in the window."""
+    folder = "test-site"
+    query = "?arg=keyboard_echo"
+
+    def echoed(self, kind):
+        found = []
+        for _, message in self.page.console_lines():
+            found += [m.split(" ", 1)[1] for m in ECHOED.findall(message) if m.startswith(kind)]
+        return found
+
+    def press(self, modifiers, key):
+        actions = ActionChains(self.page.driver)
+        for modifier in modifiers:
+            actions.key_down(modifier)
+        if key is not None:
+            actions.key_down(key)
+        for modifier in modifiers:
+            actions.key_up(modifier)
+        if key is not None:
+            actions.key_up(key)
+        actions.perform()
+
+    def test_keys_give_the_desktops_events_and_buffer_pairs(self):
+        self.assertTrue(self.page.wait_printed("READY"))
+        for modifiers, key, events, pairs in DESKTOP_KEYS:
+            name = "+".join(repr(k) for k in modifiers + (key,))
+            events_before, pairs_before = len(self.echoed("KEY")), len(self.echoed("PAIR"))
+            self.press(modifiers, key)
+            until = time.monotonic() + 5
+            while time.monotonic() < until and (len(self.echoed("KEY")) < events_before + len(events) or
+                                                len(self.echoed("PAIR")) < pairs_before + len(pairs)):
+                time.sleep(0.02)
+            time.sleep(0.1)  # anything extra would show up by now too
+            self.assertEqual([int(v) for v in self.echoed("KEY")[events_before:]], events, name)
+            self.assertEqual(self.echoed("PAIR")[pairs_before:], pairs, name)
+        self.assert_no_console_errors()
 
 
 class SiteOnAPlainHost(PageTest):

@@ -1,5 +1,5 @@
-// The test site's program: a harness scenario (tests/harness/scenarios.cpp)
-// in place of the game, on the web page, picked by the page's address
+// The test site's program: a harness scenario (tests/harness/scenarios.cpp
+// or keyboard_scenarios.cpp) in place of the game, on the web page, picked by the page's address
 // (?arg=NAME). Scenario reports and the end of the process go to the page's
 // console, one line each, as gf_harness prints them.
 #include <cstdio>
@@ -12,10 +12,24 @@
 
 FILE* harness_out() { return stdout; }
 
+// The keyboard scenarios of the desktop tests (keyboard_scenarios.cpp).
+extern const Scenario keyboard_scenarios[];
+extern const int keyboard_scenario_count;
+
+namespace {
+
+const Scenario* find_scenario(const char* name) {
+  for (int i = 0; i < scenario_count; ++i)
+    if (std::strcmp(scenarios[i].name, name) == 0) return &scenarios[i];
+  for (int i = 0; i < keyboard_scenario_count; ++i)
+    if (std::strcmp(keyboard_scenarios[i].name, name) == 0) return &keyboard_scenarios[i];
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const Scenario* chosen = nullptr;
-  for (int i = 0; argc >= 2 && i < scenario_count; ++i)
-    if (std::strcmp(scenarios[i].name, argv[1]) == 0) chosen = &scenarios[i];
+  const Scenario* chosen = argc >= 2 ? find_scenario(argv[1]) : nullptr;
   if (chosen == nullptr) {
     std::fprintf(stderr, "no such scenario\n");
     return 2;

@@ -19,7 +19,7 @@
 
   const BUTTON_OK = 1, BUTTON_YES = 6, BUTTON_NO = 7;
   const CTRL = 1, SHIFT = 2, ALT = 4;
-  const BREAK_KEY = 100318;  // key::break_key of the runtime
+  const PAUSE_KEY = 100019, BREAK_KEY = 100318;  // key::pause, key::break_key
 
   // --- The canvas ----------------------------------------------------------
 
@@ -96,14 +96,20 @@
     sendKey(code, true);
   }
 
+  // A release is named as the window names it: by the key and the
+  // modifiers at the time of the release (Shift let go first turns the
+  // release of B into that of b). Pause and Break are the exception: the
+  // code it went down with, as the desktop's key watcher does.
   function onKeyUp(event) {
     if (!running) return;
     const id = event.code || event.key;
-    const code = held.get(id);
-    if (code === undefined) return;
+    const pressed = held.get(id);
+    if (pressed === undefined) return;
     event.preventDefault();
     held.delete(id);
-    sendKey(code, false);
+    const named = pressed === PAUSE_KEY || pressed === BREAK_KEY ? 0 :
+      keyCode(event.key, event.code, modifiers(event));
+    sendKey(named || pressed, false);
   }
 
   // Keys let go while the page had no focus never reach it.
