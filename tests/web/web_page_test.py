@@ -87,7 +87,17 @@ class PageTest(unittest.TestCase):
 
 
 class GameOnThePage(PageTest):
+    def alt_enter(self):
+        ActionChains(self.page.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        time.sleep(0.5)
+        return self.page.script("return document.fullscreenElement !== null;")
+
     def test_introduction_then_the_header_with_its_clock_running(self):
+        # Alt+Enter switches the browser's full screen and is no key for
+        # the introduction's wait.
+        self.assert_row("Press any key to Continue...", 15, 20)
+        self.assertTrue(self.alt_enter())
+        self.assertFalse(self.alt_enter())
         self.start_game()
         screen = self.page.screen()
         self.assertEqual(screen.verdict, "same", "canvas and frame production differ")
