@@ -140,7 +140,7 @@ class GameOnThePage(PageTest):
         self.assert_row("> LOX", row)
         self.page.keys(Keys.BACKSPACE)
         self.assert_row("> LO", row)
-        for key in (Keys.F5, Keys.F1, Keys.TAB, Keys.F3, Keys.F7):
+        for key in (Keys.F5, Keys.F1, Keys.TAB, Keys.F3, Keys.F6, Keys.F7, Keys.F11):
             self.page.keys(key)
         self.page.type("ok")
         self.assert_row("> LOOK", row)
@@ -170,6 +170,17 @@ class GameOnThePage(PageTest):
         self.assert_no_console_errors()
         again.click()
         self.assert_row("Press any key to Continue...", 15, 20)
+
+    def test_a_tap_brings_up_the_on_screen_keyboard_which_types(self):
+        self.start_game()
+        # A finger on the middle of the canvas.
+        for kind in ("touchStart", "touchEnd"):
+            points = [{"x": 500, "y": 280}] if kind == "touchStart" else []
+            self.page.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        self.assertEqual(self.page.script("return document.activeElement.id;"), "touch-keys")
+        # What an on-screen keyboard sends: text input, no key codes.
+        self.page.driver.execute_cdp_cmd("Input.insertText", {"text": "look"})
+        self.assertNotEqual(self.page.wait_row("> LOOK"), 0, self.page.screen().text())
 
     def test_pause_holds_the_clock_and_ctrl_break_ends_the_game(self):
         self.start_game()

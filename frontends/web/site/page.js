@@ -120,7 +120,12 @@
   }
 
   // A tap brings up the on-screen keyboard: it types into a hidden field,
-  // whose input becomes key presses.
+  // whose input becomes key presses. The touch's own mouse events would
+  // give the focus back to the canvas, so they are called off.
+  function onTouchDown(event) {
+    if (event.pointerType === 'touch') event.preventDefault();
+  }
+
   function onTap(event) {
     if (event.pointerType === 'touch' && running) touchKeys.focus();
   }
@@ -255,6 +260,7 @@
   window.addEventListener('blur', releaseAll);
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
+  canvas.addEventListener('pointerdown', onTouchDown);
   canvas.addEventListener('pointerup', onTap);
   touchKeys.addEventListener('input', onTouchInput);
   box.addEventListener('cancel', (event) => { event.preventDefault(); answerBox(BUTTON_NO); });
