@@ -152,6 +152,12 @@ def main():
         latencies.sort()
         print(f"key press -> echo drawn on the canvas, {len(latencies)} presses: "
               f"median {statistics.median(latencies):.0f} ms, min {latencies[0]:.0f}, max {latencies[-1]:.0f}")
+
+        # The browser's own share of the CPU figures: the same processes
+        # with an empty page.
+        page.driver.get("about:blank")
+        time.sleep(2)
+        print(f"CPU of the same browser showing about:blank, 10 s: {page_cpu_percent(page):.1f} % of a core")
     finally:
         page.close()
         site.close()
