@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: all deps configure build play test bench clean fonts fuzz soak install package
+.PHONY: all deps configure build play test bench clean fonts fuzz soak install package web serve-web
 
 all: build
 
@@ -29,7 +29,9 @@ build: configure
 play: build
 	@$(BUILD)/game/greyfallow
 
-test: build
+# The web page's tests load the browser build, so it is built first (only
+# for the plain suite: the sanitizer builds test the native code).
+test: build $(if $(SANITIZE),,web)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The program as bin/greyfallow under PREFIX, with its desktop entry,
@@ -64,5 +66,18 @@ fonts: deps
 	@cmake --build build-fontgen
 	@build-fontgen/fontgen /usr/share/fonts/pc/Px_IBM_VGA8.ttf /usr/share/fonts/pc/Px_IBM_CGA.ttf runtime/display/font_data.cpp
 
+# The browser build: the runtime and the game in WebAssembly, with the page
+# around them, in build-web/site/. Emscripten's JS passes need Debian's
+# node modules (NODE_PATH, see cmake/web_build.cmake).
+WEB_BUILD ?= build-web
+web: deps
+	@[ -f $(WEB_BUILD)/build.ninja ] || emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves build-web/site/ on localhost with the headers the page needs.
+PORT ?= 8015
+serve-web: web
+	@bash scripts/serve-web $(PORT)
+
 clean:
-	rm -rf build build-thread build-address build-bench build-fontgen build-fuzz
+	rm -rf build build-thread build-address build-bench build-fontgen build-fuzz build-web

@@ -57,6 +57,11 @@ void rt_set_float_precision() {
 
 void rt_install_float_signal_handler() {
   if (report.installed.exchange(true)) return;
+#if defined(__EMSCRIPTEN__)
+  // WebAssembly raises no floating-point signal (and its pipes do not
+  // block, so the reporter would report at once): nothing to install.
+  return;
+#endif
   // Without its reporter the error could not be shown safely; the process
   // is out of resources, which is a critical error of its own.
   if (pipe2(report.pipe, O_CLOEXEC) != 0 || !start_thread(float_fault_reporter)) {

@@ -17,11 +17,50 @@ constexpr int error_illegal_function_call = 5;
 // The extended float travels as the x87 80-bit value, padded to 32 bytes.
 constexpr int extended_value_bytes = 10;
 constexpr int extended_packed_bytes = 32;
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "long double must be the x87 80-bit extended format");
+// Where long double is not that format it is IEEE binary128 (WebAssembly):
+// the same sign and 15-bit exponent, a longer fraction and no explicit
+// integer bit, so the bytes are converted rather than copied.
+constexpr bool x87_long_double = std::numeric_limits<long double>::digits == 64;
+static_assert(std::numeric_limits<long double>::max_exponent == 16384 &&
+                  (x87_long_double || std::numeric_limits<long double>::digits == 113),
+              "long double must be the x87 80-bit extended format or IEEE binary128");
 static_assert(std::endian::native == std::endian::little,
               "floats are packed by copying their bytes");
+
+// binary128 keeps 112 fraction bits, x87 63 besides its integer bit: the
+// fraction's lowest 49 bits are cut off on the way to x87.
+constexpr int fraction_shift = 112 - 63;
+constexpr uint64_t x87_integer_bit = uint64_t{1} << 63;
+
+void extended_to_x87(long double value, uint8_t* out) {
+  if constexpr (x87_long_double) {
+    std::memcpy(out, &value, extended_value_bytes);
+  } else {
+    unsigned __int128 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint16_t sign_exponent = static_cast<uint16_t>(bits >> 112);
+    uint64_t mantissa = static_cast<uint64_t>(bits >> fraction_shift) & ~x87_integer_bit;
+    if ((sign_exponent & 0x7FFF) != 0) mantissa |= x87_integer_bit;
+    std::memcpy(out, &mantissa, 8);
+    std::memcpy(out + 8, &sign_exponent, 2);
+  }
+}
+
+long double x87_to_extended(const uint8_t* in) {
+  long double value = 0;  // clears the padding bytes beyond the 10 that matter
+  if constexpr (x87_long_double) {
+    std::memcpy(&value, in, extended_value_bytes);
+  } else {
+    uint64_t mantissa;
+    uint16_t sign_exponent;
+    std::memcpy(&mantissa, in, 8);
+    std::memcpy(&sign_exponent, in + 8, 2);
+    const unsigned __int128 bits = (static_cast<unsigned __int128>(sign_exponent) << 112) |
+                                   (static_cast<unsigned __int128>(mantissa & ~x87_integer_bit) << fraction_shift);
+    std::memcpy(&value, &bits, sizeof bits);
+  }
+  return value;
+}
 
 StringDescriptor* packed(const uint8_t* bytes, int count) {
   StringDescriptor* result = rt_string_new(static_cast<uint32_t>(count), true);
@@ -164,7 +203,7 @@ StringDescriptor* rt_mkd(double value) {
 StringDescriptor* rt_mk_float(long double value) {
   if (error_pending()) return empty_string;
   uint8_t bytes[extended_packed_bytes] = {};
-  std::memcpy(bytes, &value, extended_value_bytes);
+  extended_to_x87(value, bytes);
   return packed(bytes, extended_packed_bytes);
 }
 
@@ -214,10 +253,7 @@ double rt_cvd(StringDescriptor* s) { return unpacked_value<double>(s); }
 long double rt_cv_float(StringDescriptor* s) {
   if (error_pending()) return 0;
   const uint8_t* bytes = unpack_source(s, extended_packed_bytes);
-  if (bytes == nullptr) return 0;
-  long double value = 0;  // clears the padding bytes beyond the 10 that matter
-  std::memcpy(&value, bytes, extended_value_bytes);
-  return value;
+  return bytes ? x87_to_extended(bytes) : 0;
 }
 
 int64_t rt_cv_bit(StringDescriptor* s, int32_t width) {

@@ -2,6 +2,7 @@
 // The child-process harness: the whole runtime with a test routine in place
 // of the game module. Scenarios print what they saw on stdout, one line per
 // fact, and the tests read those lines.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -42,3 +43,7 @@ extern const int window_scenario_count;
 // Scenarios for the terminal front end's ways to end (gf_harness --terminal ...).
 extern const Scenario terminal_scenarios[];
 extern const int terminal_scenario_count;
+
+// The X round trips the key-state source has cost so far, for scenarios
+// that report it; set by a harness whose front end has such a source.
+extern uint64_t (*key_state_query_count)();

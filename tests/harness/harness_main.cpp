@@ -17,6 +17,7 @@
 
 #include "frontends/desktop/desktop.h"
 #include "frontends/desktop/glut_window.h"
+#include "frontends/desktop/x11_key_state.h"
 #include "frontends/plain/plain_front_end.h"
 #include "frontends/terminal/terminal_backend.h"
 #include "runtime/core/message_box.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     add_exit_observer([](int code) {
       say("EXIT code=%d acks=%d closing=%d", code, shared_flags.thread_acks.load(), shared_flags.closing.load());
     });
+    key_state_query_count = x11_key_state_queries;
     if (scenario->before_startup) scenario->before_startup();
     RuntimeOptions options;
     options.program_main = scenario->program;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "frontends/desktop/x11_key_state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/display/renderer_state.h"
@@ -17,7 +16,13 @@
 extern const Scenario keyboard_scenarios[];
 extern const int keyboard_scenario_count;
 
+uint64_t (*key_state_query_count)() = nullptr;
+
 namespace {
+
+unsigned long long key_state_queries() {
+  return key_state_query_count ? static_cast<unsigned long long>(key_state_query_count()) : 0;
+}
 
 long long monotonic_us() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -63,7 +68,7 @@ Inkey inkey() {
 [[noreturn]] void keyboard_echo() {
   wait_until_shown();
   uint8_t flags = peek_shared(mem::keyboard_flags1);
-  say("READY flags1=%u queries=%llu", flags, static_cast<unsigned long long>(x11_key_state_queries()));
+  say("READY flags1=%u queries=%llu", flags, key_state_queries());
   int64_t next_alive = clock_ms();
   long alive = 0;
   for (;;) {
@@ -95,7 +100,7 @@ Inkey inkey() {
     STATEMENT(40, now = peek_shared(mem::keyboard_flags1));
     if (now != flags) {
       flags = now;
-      say("FLAGS1 %u %lld %llu", flags, monotonic_us(), static_cast<unsigned long long>(x11_key_state_queries()));
+      say("FLAGS1 %u %lld %llu", flags, monotonic_us(), key_state_queries());
     }
     if (clock_ms() >= next_alive) {
       say("ALIVE %ld", ++alive);

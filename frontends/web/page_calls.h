@@ -1,0 +1,23 @@
+#pragma once
+// What the front end asks of the page. Each is a JavaScript function of
+// page_library.js that runs on the browser's main thread, where the page's
+// document lives; a call from another thread is handed over to it, "async"
+// ones without waiting for it (their arguments must stay valid until the
+// page has taken them), "sync" ones waiting until it returns.
+#include <cstdint>
+
+extern "C" {
+// async. Copies rows [top, bottom) of `rgba` (the whole frame) into the
+// canvas, then calls web_frame_shown.
+void page_show_frame(const uint8_t* rgba, int32_t width, int32_t height, int32_t top, int32_t bottom);
+// sync. The page's title.
+void page_set_title(const char* utf8);
+// sync. Opens the message box; its answer comes back through web_box_answer.
+void page_show_box(const char* caption_utf8, const char* text_utf8, int32_t yes_no);
+// async. Closes the message box unanswered.
+void page_close_box();
+// sync. The program has ended with `code`; the page says so.
+void page_game_ended(int32_t code);
+// async. Ends every worker of the program, the caller's too.
+void page_end_threads();
+}

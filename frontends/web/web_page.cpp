@@ -1,0 +1,185 @@
+#include "frontends/web/web_page.h"
+
+#include <emscripten/emscripten.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "frontends/web/page_boxes.h"
+#include "frontends/web/page_calls.h"
+#include "frontends/web/page_frame.h"
+#include "frontends/web/page_key_queue.h"
+#include "frontends/web/page_keys.h"
+#include "frontends/web/page_wake.h"
+#include "runtime/core/front_end_wake.h"
+#include "runtime/core/key_state.h"
+#include "runtime/display/frame_slots.h"
+#include "runtime/display/renderer_state.h"
+#include "runtime/display/window_statements.h"
+#include "runtime/keyboard/full_screen_request.h"
+#include "runtime/keyboard/key_intake.h"
+#include "runtime/platform/process.h"
+
+namespace {
+
+// Lock bits as the page reports them.
+constexpr int32_t lock_caps = 1, lock_num = 2, lock_scroll = 4;
+
+struct WebPage {
+  // Bumped by every call from the page; the front end sleeps on it.
+  std::atomic<uint32_t> wake{0};
+  PageKeyQueue keys;
+  // 1 from handing a frame to the page until the page has copied it: the
+  // RGBA buffer is the page's meanwhile.
+  std::atomic<int32_t> frame_in_page{0};
+  // Caps, Num and Scroll Lock as the page's last key event saw them.
+  std::atomic<int32_t> locks{0};
+
+  // The front end's thread only.
+  std::vector<uint8_t> rgba;
+  CanvasContent canvas;
+};
+
+WebPage page;
+PageBoxes page_boxes;
+
+class PageKeyStates : public KeyStateSource {
+ public:
+  bool lock_on(LockKey key) override {
+    const int32_t bits = page.locks.load(std::memory_order_acquire);
+    switch (key) {
+      case LockKey::caps: return (bits & lock_caps) != 0;
+      case LockKey::num: return (bits & lock_num) != 0;
+      case LockKey::scroll: return (bits & lock_scroll) != 0;
+    }
+    return false;
+  }
+  // The page learns of a held key only when it is pressed, which key
+  // intake then hears about itself.
+  bool held(HeldKey) override { return false; }
+};
+
+PageKeyStates page_key_states;
+
+void take_keys() {
+  PageKeyEvent event;
+  while (page_key_take(page.keys, event)) {
+    if (event.down)
+      key_down(event.code);
+    else
+      key_up(event.code);
+  }
+}
+
+// The page itself switches full screen on Alt+Enter (a browser grants it
+// only inside the key's own handler); key intake's request is taken here so
+// that its cycle goes on as in the window.
+void take_full_screen_request() {
+  const int32_t request = full_screen_state.full_screen_request.exchange(-1, std::memory_order_acq_rel);
+  if (request >= 0) full_screen_state.full_screen.store(request, std::memory_order_release);
+}
+
+void take_title() {
+  std::string title;
+  if (take_new_window_title(title)) page_set_title(title.c_str());
+}
+
+// The renderer's cost counters, which measurements and tests read: a whole
+// frame counts as a swap, a band of rows as a row present.
+void count_present(RowRange rows, int32_t height) {
+  renderer.uploads.fetch_add(1, std::memory_order_relaxed);
+  if (rows.top == 0 && rows.bottom == height) {
+    renderer.swaps.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    renderer.row_presents.fetch_add(1, std::memory_order_relaxed);
+    renderer.presented_rows.fetch_add(static_cast<uint64_t>(rows.bottom - rows.top), std::memory_order_relaxed);
+  }
+}
+
+void present_new_frame() {
+  if (page.frame_in_page.load(std::memory_order_acquire) != 0) return;
+  const FramePick pick = pick_frame_for_display();
+  if (pick.slot < 0 || !pick.is_new) return;
+  RowRange rows = rows_to_send(pick, page.canvas);
+  const size_t bytes = static_cast<size_t>(pick.width) * static_cast<size_t>(pick.height) * 4;
+  if (page.rgba.size() != bytes) {
+    page.rgba.assign(bytes, 0);
+    rows = {0, pick.height};
+  }
+  page.canvas = {pick.order, pick.width, pick.height};
+  if (rows.top >= rows.bottom) return;
+  copy_rows_as_rgba(pick.pixels, pick.width, rows, page.rgba.data());
+  count_present(rows, pick.height);
+  page.frame_in_page.store(1, std::memory_order_release);
+  page_show_frame(page.rgba.data(), pick.width, pick.height, rows.top, rows.bottom);
+}
+
+// The runtime's wake-up (a frame made ready, a window request, the end of a
+// pause) bumps the same word as the page's calls.
+void wake_web_page() { page_wake_all(page.wake); }
+
+// The front end sleeps until something wakes it; this long at most, for
+// nothing in particular.
+constexpr double idle_look_ms = 1000;
+
+[[noreturn]] void run_web_page() {
+  // The program's own title only: the window's start-up one is no name
+  // for a page.
+  std::string ignored;
+  take_new_window_title(ignored);
+  for (;;) {
+    const uint32_t seen = page.wake.load(std::memory_order_seq_cst);
+    take_keys();
+    take_full_screen_request();
+    take_title();
+    present_new_frame();
+    page_wait(page.wake, seen, idle_look_ms);
+  }
+}
+
+// The last of the exit observers (use_web_page is called after any other
+// is added). In a WebAssembly thread _exit only hands the exit over to the
+// page's thread and returns, into code that must not go on; so the page is
+// told, it ends every worker, and this thread stops here.
+void on_process_exit(int code) {
+  page_game_ended(code);
+  page_end_threads();
+  emscripten_exit_with_live_runtime();
+}
+
+}  // namespace
+
+void use_web_page(RuntimeOptions& options) {
+  set_front_end_wake(wake_web_page);
+  set_message_box_backend(&page_boxes);
+  set_key_state_source(&page_key_states);
+  add_exit_observer(on_process_exit);
+  options.front_end = run_web_page;
+}
+
+// --- Called by the page, on the browser's main thread ------------------------
+// None of these may wait: they only store atomics and wake the front end.
+
+extern "C" {
+
+// The intake code of a page key (modifiers: page_ctrl | page_shift |
+// page_alt), 0 when the game does not take it.
+EMSCRIPTEN_KEEPALIVE int32_t web_key_code(const char* key, const char* code, int32_t modifiers) {
+  return page_key_code({key, code, (modifiers & page_ctrl) != 0, (modifiers & page_shift) != 0,
+                        (modifiers & page_alt) != 0});
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key_event(int32_t code, int32_t down) {
+  if (page_key_put(page.keys, {code, down != 0})) page_wake_all(page.wake);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_lock_states(int32_t bits) { page.locks.store(bits, std::memory_order_release); }
+
+// The page has copied the frame it was handed.
+EMSCRIPTEN_KEEPALIVE void web_frame_shown() {
+  page.frame_in_page.store(0, std::memory_order_release);
+  page_wake_all(page.wake);
+}
+
+}

@@ -1,0 +1,167 @@
+"""The web page's figures: see scripts/measure-web."""
+import gzip
+import os
+import statistics
+import sys
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+
+import web_browser  # noqa: E402
+from web_browser import Page, Site  # noqa: E402
+
+# What the page loads on a host with the isolation headers; sw.js too on one
+# without.
+LOADED = ["index.html", "page.css", "page.js", "greyfallow.js", "greyfallow.wasm", "greyfallow.worker.js", "sw.js"]
+
+
+def compressed_size():
+    site = os.path.join(web_browser.WEB_BUILD, "site")
+    total_raw = total_gz = 0
+    for name in LOADED:
+        with open(os.path.join(site, name), "rb") as f:
+            data = f.read()
+        packed = len(gzip.compress(data, 9))
+        total_raw += len(data)
+        total_gz += packed
+        print(f"  {name:22} {len(data):9,d} bytes, gzip -9 {packed:9,d}")
+    print(f"compressed size of everything the page loads: {total_gz:,d} bytes "
+          f"({total_gz / 1048576:.2f} MB; {total_raw:,d} uncompressed)")
+
+
+def first_frame_ms(page, url):
+    page.driver.get(url)
+    until = time.monotonic() + 20
+    while time.monotonic() < until:
+        mark = page.script("const m = performance.getEntriesByName('greyfallow-first-frame');"
+                           "return m.length ? m[0].startTime : null;")
+        if mark is not None:
+            return mark
+        time.sleep(0.02)
+    raise RuntimeError("no first frame")
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        for c in children.get(p, []):
+            found.append(c)
+            todo.append(c)
+    return found
+
+
+def cpu_ticks(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total
+
+
+def page_cpu_percent(page, seconds=10):
+    pids = descendants(page.driver.service.process.pid)
+    hz = os.sysconf("SC_CLK_TCK")
+    before, start = cpu_ticks(pids), time.monotonic()
+    time.sleep(seconds)
+    used, elapsed = cpu_ticks(pids) - before, time.monotonic() - start
+    return 100.0 * used / hz / elapsed
+
+
+# Records, for the next key press after each reset, when it came and when
+# the first frame that shows a glyph in the echo cell was drawn.
+ECHO_PROBE = """
+const [col, row] = arguments;
+const context = document.getElementById('screen').getContext('2d');
+window.echoProbe = {down: null, echoed: null};
+window.addEventListener('keydown', (e) => {
+  if (echoProbe.down === null) echoProbe.down = e.timeStamp;
+}, true);
+const draw = Module.pageShowFrame;
+Module.pageShowFrame = function (...args) {
+  draw(...args);
+  if (echoProbe.down === null || echoProbe.echoed !== null) return;
+  const cell = context.getImageData((col - 1) * 8, (row - 1) * 16, 8, 16).data;
+  for (let i = 4; i < cell.length; i += 4)
+    if (cell[i] !== cell[0] || cell[i + 1] !== cell[1] || cell[i + 2] !== cell[2]) {
+      echoProbe.echoed = performance.now();
+      return;
+    }
+};
+"""
+
+
+def echo_latencies(page, count=20):
+    input_row = page.wait_row(">", 10)
+    if not input_row:
+        raise RuntimeError("no command input")
+    page.script(ECHO_PROBE, 3, input_row)
+    results = []
+    for i in range(count):
+        page.script("window.echoProbe = {down: null, echoed: null};")
+        page.keys("x")
+        until = time.monotonic() + 5
+        while time.monotonic() < until:
+            probe = page.script("return window.echoProbe;")
+            if probe["echoed"] is not None:
+                results.append(probe["echoed"] - probe["down"])
+                break
+            time.sleep(0.01)
+        page.keys("\ue003")  # Backspace
+        # Presses spread over the program's and the frames' cadences.
+        time.sleep(0.3 + 0.037 * (i % 7))
+    return results
+
+
+def main():
+    compressed_size()
+    site = Site("site")
+    page = Page(site.url)
+    try:
+        times = [first_frame_ms(page, site.url) for _ in range(10)]
+        print("navigation -> first frame on the canvas, ms: " + ", ".join(f"{t:.0f}" for t in times))
+        print(f"  median of 10: {statistics.median(times):.0f} ms")
+
+        page.driver.get(site.url)
+        if not page.wait_row("Press any key to Continue...", 20):
+            raise RuntimeError("no introduction")
+        time.sleep(2)
+        print(f"CPU of the page's processes at the introduction's key wait, 10 s: "
+              f"{page_cpu_percent(page):.1f} % of a core")
+        page.keys(" ")
+        time.sleep(1)
+        page.keys(" ")
+        time.sleep(2)
+        print(f"CPU at the command input (the clock redrawn), 10 s: {page_cpu_percent(page):.1f} % of a core")
+
+        latencies = echo_latencies(page)
+        latencies.sort()
+        print(f"key press -> echo drawn on the canvas, {len(latencies)} presses: "
+              f"median {statistics.median(latencies):.0f} ms, min {latencies[0]:.0f}, max {latencies[-1]:.0f}")
+
+        # The browser's own share of the CPU figures: the same processes
+        # with an empty page.
+        page.driver.get("about:blank")
+        time.sleep(2)
+        print(f"CPU of the same browser showing about:blank, 10 s: {page_cpu_percent(page):.1f} % of a core")
+    finally:
+        page.close()
+        site.close()
+
+
+if __name__ == "__main__":
+    main()

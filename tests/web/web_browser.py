@@ -1,0 +1,206 @@
+"""Driving the game's web page in headless Chromium, for the browser tests
+and the web measurements: a local server for a site folder, a browser, and
+the page's screen read back from its canvas through gf_canvas_check.
+
+Environment: GF_WEB_BUILD (the browser build, default build-web),
+GF_CANVAS_CHECK (the gf_canvas_check program), GF_PROJECT (the project).
+"""
+import base64
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+PROJECT = os.environ.get("GF_PROJECT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+WEB_BUILD = os.environ.get("GF_WEB_BUILD", os.path.join(PROJECT, "build-web"))
+CANVAS_CHECK = os.environ.get("GF_CANVAS_CHECK", os.path.join(PROJECT, "build", "tests", "gf_canvas_check"))
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# Without the networking switches Chromium reaches out at start, and this
+# machine's closed network refuses it.
+CHROMIUM_SWITCHES = [
+    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--window-size=1000,700",
+]
+
+# The text attributes the game's screens use (foreground | background << 4).
+YELLOW_ON_BLUE = 0x1E
+
+
+class Site:
+    """build-web/<folder> served on a free localhost port."""
+
+    def __init__(self, folder, isolated=True):
+        command = [sys.executable, os.path.join(PROJECT, "scripts", "web_server.py"), "--port", "0"]
+        if isolated:
+            command.append("--isolated")
+        command.append(os.path.join(WEB_BUILD, folder))
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        match = re.match(r"serving (\S+)", line)
+        if not match:
+            self.close()
+            raise RuntimeError("the web server did not start: " + line)
+        self.url = match.group(1)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Screen:
+    """What gf_canvas_check read from one canvas picture."""
+
+    def __init__(self, output):
+        self.rows = [""] * 25
+        self.attributes = [[0] * 80 for _ in range(25)]
+        self.verdict = ""
+        for line in output.splitlines():
+            if line.startswith("ROW "):
+                self.rows[int(line[4:6]) - 1] = line[7:87]
+            elif line.startswith("ATTR "):
+                hexes = line[8:168]
+                self.attributes[int(line[5:7]) - 1] = [int(hexes[i:i + 2], 16) for i in range(0, 160, 2)]
+            elif line.startswith("FRAME "):
+                self.verdict = line[6:]
+
+    def row(self, number):
+        """Row 1 to 25, trailing blanks removed."""
+        return self.rows[number - 1].rstrip()
+
+    def find(self, text):
+        """The first row (1 to 25) that reads `text`, or 0."""
+        for number in range(1, 26):
+            if self.row(number) == text:
+                return number
+        return 0
+
+    def find_start(self, text):
+        for number in range(1, 26):
+            if self.row(number).startswith(text):
+                return number
+        return 0
+
+    def attribute(self, row, col):
+        return self.attributes[row - 1][col - 1]
+
+    def text(self):
+        return "\n".join(self.row(n) for n in range(1, 26))
+
+
+class Page:
+    """One headless Chromium with one page of a site open."""
+
+    def __init__(self, url):
+        options = webdriver.ChromeOptions()
+        for switch in CHROMIUM_SWITCHES:
+            options.add_argument(switch)
+        self.profile = tempfile.TemporaryDirectory()
+        options.add_argument("--user-data-dir=" + self.profile.name)
+        options.binary_location = CHROMIUM
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.console = []
+        self.driver.get(url)
+
+    def close(self):
+        self.driver.quit()
+        self.profile.cleanup()
+
+    # --- the screen ---------------------------------------------------------
+
+    def canvas_rgba(self):
+        width, height, data = self.driver.execute_script("""
+            const c = document.getElementById('screen');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+            return [c.width, c.height, btoa(s)];""")
+        return width, height, base64.b64decode(data)
+
+    def screen(self):
+        width, height, rgba = self.canvas_rgba()
+        with tempfile.NamedTemporaryFile(suffix=".rgba") as picture:
+            picture.write(rgba)
+            picture.flush()
+            result = subprocess.run([CANVAS_CHECK, picture.name, str(width), str(height)],
+                                    capture_output=True, text=True, timeout=30)
+        return Screen(result.stdout)
+
+    def wait_for(self, condition, seconds=10):
+        """The first screen for which condition(screen) is true, or None."""
+        until = time.monotonic() + seconds
+        while True:
+            screen = self.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > until:
+                return None
+            time.sleep(0.1)
+
+    def wait_row(self, text, seconds=10):
+        """The row number that reads `text` within `seconds`, or 0."""
+        screen = self.wait_for(lambda s: s.find(text) != 0, seconds)
+        return screen.find(text) if screen else 0
+
+    # --- keys -----------------------------------------------------------------
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def type(self, text):
+        for ch in text:
+            self.keys(ch)
+            time.sleep(0.04)
+
+    def ctrl(self, key):
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
+
+    # --- the page ---------------------------------------------------------------
+
+    def script(self, code, *args):
+        return self.driver.execute_script(code, *args)
+
+    def ended_notice(self):
+        """The end notice's text while it shows, else None."""
+        return self.script("const e = document.getElementById('ended');"
+                           "return e.hidden ? null : e.querySelector('p').textContent;")
+
+    def wait_ended(self, seconds=10):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            notice = self.ended_notice()
+            if notice:
+                return notice
+            time.sleep(0.1)
+        return None
+
+    def console_lines(self):
+        """Every console message so far, as (level, text)."""
+        for entry in self.driver.get_log("browser"):
+            self.console.append((entry["level"], entry["message"]))
+        return self.console
+
+    def console_errors(self):
+        return [text for level, text in self.console_lines() if level == "SEVERE"]
+
+    def printed(self, text):
+        """Whether the program printed a line containing `text`."""
+        return any(text in message for _, message in self.console_lines())
+
+    def wait_printed(self, text, seconds=10):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if self.printed(text):
+                return True
+            time.sleep(0.1)
+        return False
