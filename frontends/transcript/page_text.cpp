@@ -30,19 +30,6 @@ PageText read_page(const ImageRecord* page) {
 
 }  // namespace
 
-void append_utf8(std::string& out, uint16_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 PageText read_display_page() { return read_page(screen.display_record.load(std::memory_order_acquire)); }
 
 PageText read_display_page_from_outside() {

@@ -15,6 +15,3 @@ PageText read_display_page();
 // Any other thread: the same, inside a page read that a screen rebuild
 // waits for; empty when a rebuild is under way.
 PageText read_display_page_from_outside();
-
-// Appends the UTF-8 form of a Unicode code point below 0x10000.
-void append_utf8(std::string& out, uint16_t code_point);

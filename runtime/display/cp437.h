@@ -8,6 +8,7 @@
 // through this same table, so glyph and code point cannot drift apart.
 #include <array>
 #include <cstdint>
+#include <string>
 
 inline constexpr std::array<uint16_t, 256> cp437_to_unicode = [] {
   constexpr uint16_t low[32] = {
@@ -41,3 +42,17 @@ inline constexpr std::array<uint16_t, 256> cp437_to_unicode = [] {
   for (int c = 0; c < 128; ++c) t[128 + c] = high[c];
   return t;
 }();
+
+// Appends the UTF-8 form of a code point below 0x10000 (every entry above).
+inline void append_utf8(std::string& out, uint16_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
