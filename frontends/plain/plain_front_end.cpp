@@ -166,6 +166,9 @@ bool next_line(LineFor purpose, std::string& line) {
       continue;
     }
     if (got == LineReader::Result::end) {
+      // The prompt's line is ended, so that whatever comes after the game
+      // (a shell's prompt) starts on a line of its own.
+      if (purpose == LineFor::command) write_stdout("\n");
       end_the_game();
       return false;
     }
