@@ -238,7 +238,6 @@ void serve_wait(PlayerWait kind) {
 }
 
 [[noreturn]] void run_plain() {
-  plain.main_thread = pthread_self();
   for (;;) {
     serve_box_request();
     const int wait = plain.pending_wait.exchange(no_wait);
@@ -268,6 +267,7 @@ void use_plain(RuntimeOptions& options) {
     std::fputs("greyfallow: cannot make a pipe\n", stderr);
     std::exit(1);
   }
+  // Set here, before any worker starts: the dialogs read it on other threads.
   plain.main_thread = pthread_self();
   plain.input_is_terminal = isatty(STDIN_FILENO) != 0;
   install_signal_handlers();

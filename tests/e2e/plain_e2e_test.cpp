@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "frontends/transcript/transcript.h"
 
 namespace {
 
@@ -179,7 +180,9 @@ void expect_plain_text(const std::string& out) {
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << "an escape sequence";
   EXPECT_EQ(out.find('\r'), std::string::npos) << "a carriage return";
   // The countdown is never written.
-  EXPECT_FALSE(std::regex_search(out, std::regex("[0-9]+: ?-?[0-9]+\\.[0-9]{3}"))) << out;
+  std::istringstream lines(out);
+  ShownClock clock;
+  for (std::string line; std::getline(lines, line);) EXPECT_FALSE(parse_clock_row(line, clock)) << line;
 }
 
 // The whole game on a pipe, from the introduction to the hatch: each screen
@@ -259,11 +262,12 @@ TEST(PlainTest, ShovelWrongCommandTimeHelpAndQ) {
   game.send("/time");
   ASSERT_TRUE(game.wait_for(" left\n")) << game.output();
   const double expected_left = 30 * 60 - std::chrono::duration<double>(Clock::now() - clock_started).count();
-  std::smatch m;
   const std::string out = game.output();
-  ASSERT_TRUE(std::regex_search(out, m, std::regex("\n([0-9]+):([0-9]{2}) left\n"))) << out;
-  const int shown = std::stoi(m[1]) * 60 + std::stoi(m[2]);
-  EXPECT_NEAR(shown, expected_left, 1.5) << m[0];
+  const size_t left = out.find(" left\n");
+  const size_t start = out.rfind('\n', left) + 1;
+  int minutes = -1, seconds = -1;
+  ASSERT_EQ(std::sscanf(out.substr(start, left - start).c_str(), "%d:%d", &minutes, &seconds), 2) << out;
+  EXPECT_NEAR(minutes * 60 + seconds, expected_left, 1.5) << out.substr(start, left - start);
   game.send("/help");
   ASSERT_TRUE(game.wait_for("/quit  end the game\n")) << game.output();
   game.send("q");
