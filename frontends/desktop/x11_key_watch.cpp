@@ -24,7 +24,7 @@ namespace {
 
 // How long the thread sleeps in poll() before it looks at the shutdown
 // flag by itself; a stop request and every X event wake it at once.
-constexpr int poll_slice_ms = 1000;
+constexpr int poll_slice_ms = 500;
 
 std::mutex control_mutex;       // start and stop
 // The watcher is detached: the process may end while it runs, and one that

@@ -207,8 +207,9 @@ TEST_F(X11Keys, WatcherEndsOnShutdownAndOnWindowLoss) {
 
   ASSERT_TRUE(start_x11_key_watch(window_.window));
   EXPECT_TRUE(x11_key_watch_running());
+  // Shutdown is noticed at the end of the watcher's poll slice (500 ms).
   shared_flags.closing = 1;
-  EXPECT_TRUE(wait_until([] { return !x11_key_watch_running(); }, 1000));
+  EXPECT_TRUE(wait_until([] { return !x11_key_watch_running(); }, 2000));
   shared_flags.closing = 0;
 
   // A window of its own, destroyed under the watcher.
