@@ -226,14 +226,7 @@ TEST_F(WindowTest, RowsShownOnTheirOwnLeaveTheLetterboxedAndTheWindowedPictureEx
     }
     return best;
   };
-  auto wait_for_size = [&](int w, int h) {
-    for (int i = 0; i < 100; ++i) {
-      window = window_geometry(server.display(), window.id);
-      if (window.width == w && window.height == h) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  };
+  auto wait_for_size = [&](int w, int h) { return wait_for_window_size(server.display(), window, w, h); };
   auto wait_for_reports = [&](size_t count) {
     for (int i = 0; i < 300 && clock_reports(harness.output()).size() < count; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -311,14 +304,7 @@ TEST_F(WindowTest, AtScaleTwoEachFramePixelIsTwoByTwoAndTheFitKeepsTheWindowSize
   Difference d = picture_difference();
   EXPECT_EQ(d.count, 0) << d.first;
 
-  auto wait_for_size = [&](int w, int h) {
-    for (int i = 0; i < 100; ++i) {
-      window = window_geometry(server.display(), window.id);
-      if (window.width == w && window.height == h) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  };
+  auto wait_for_size = [&](int w, int h) { return wait_for_window_size(server.display(), window, w, h); };
   kill(harness.pid(), SIGSTOP);
   ASSERT_EQ(xdotool(server.display(), {"windowsize", std::to_string(window.id), "800", "600"}), 0);
   EXPECT_TRUE(wait_for_size(800, 600)) << window.width << "x" << window.height;
@@ -425,14 +411,7 @@ TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
   WindowInfo window = find_window(server.display(), "Untitled", 5);
   ASSERT_NE(window.id, 0u);
 
-  auto wait_for_size = [&](int w, int h) {
-    for (int i = 0; i < 100; ++i) {
-      window = window_geometry(server.display(), window.id);
-      if (window.width == w && window.height == h) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  };
+  auto wait_for_size = [&](int w, int h) { return wait_for_window_size(server.display(), window, w, h); };
 
   // The player drags the window to 800x600: the frame size comes back.
   // The program is held still meanwhile, so that the new size is seen

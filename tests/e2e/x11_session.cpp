@@ -245,6 +245,15 @@ WindowInfo window_geometry(const std::string& display, unsigned long id) {
   return info;
 }
 
+bool wait_for_window_size(const std::string& display, WindowInfo& window, int w, int h) {
+  for (int i = 0; i < 100; ++i) {
+    window = window_geometry(display, window.id);
+    if (window.width == w && window.height == h) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
 WindowInfo find_window(const std::string& display, const std::string& title, double seconds) {
   const auto start = Clock::now();
   do {

@@ -75,6 +75,8 @@ struct WindowInfo {
 // The top-level window titled `title`; id 0 when it does not (yet) exist.
 WindowInfo find_window(const std::string& display, const std::string& title, double seconds);
 WindowInfo window_geometry(const std::string& display, unsigned long id);
+// Re-reads `window` until it is w x h, for up to 2 s; whether it got there.
+bool wait_for_window_size(const std::string& display, WindowInfo& window, int w, int h);
 // The window manager's close request, as a ClientMessage: works with no
 // window manager running.
 bool send_close_request(const std::string& display, unsigned long id);
