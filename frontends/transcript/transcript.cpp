@@ -73,6 +73,14 @@ void begin_wait(PlayerWait kind) {
 // keys alternates the two kinds, a wait repeats one.
 void on_keyboard_poll(KeyboardPoll poll) {
   TranscriptState& s = state;
+  if (poll == KeyboardPoll::key_wait) {
+    s.inkey_empty_polls = s.event_empty_polls = 0;
+    if (!s.key_wait_open) {
+      s.key_wait_open = true;
+      begin_wait(PlayerWait::key);
+    }
+    return;
+  }
   const bool inkey = poll == KeyboardPoll::inkey_empty || poll == KeyboardPoll::inkey_key;
   const bool empty = poll == KeyboardPoll::inkey_empty || poll == KeyboardPoll::event_empty;
   int& same_kind = inkey ? s.inkey_empty_polls : s.event_empty_polls;

@@ -91,4 +91,6 @@ int32_t rt_key_event() {
 
 void set_keyboard_poll_observer(void (*observer)(KeyboardPoll poll)) { poll_observer = observer; }
 
+void report_key_wait() { tell_observer(KeyboardPoll::key_wait); }
+
 void inkey_reset_polling() { polling = InkeyPolling{}; }

@@ -27,8 +27,12 @@ inline constexpr int inkey_max_sleep_ms = 50;   // longest sleep of one poll
 // What the program found when it looked at the keyboard, for a front end
 // that must know when the program waits for the player (the plain stream,
 // transcripts). Called on the program thread; set before the threads start.
-enum class KeyboardPoll { inkey_empty, inkey_key, event_empty, event_key };
+// `key_wait` is the runtime saying it now waits for a key itself (END's
+// prompt): its polls are 100 ms apart, so a wait read from the polls alone
+// would be seen too late when the player answers at once.
+enum class KeyboardPoll { inkey_empty, inkey_key, event_empty, event_key, key_wait };
 void set_keyboard_poll_observer(void (*observer)(KeyboardPoll poll));
+void report_key_wait();
 
 // Tests: forget the polling history.
 void inkey_reset_polling();

@@ -42,6 +42,7 @@ void rt_end() {
   while (take_key()) sleep_ms(0);
   // The prompt must become visible even if the program drew frames itself.
   shared_flags.autodisplay.store(1, std::memory_order_release);
+  report_key_wait();
   // A key rings the program's wake bell, so the long sleeps cost no delay.
   uint64_t seen = shared_flags.program_wake.generation();
   do {
