@@ -22,7 +22,7 @@ int32_t rt_key_event();
 // once, however long it was meant to be. Any key found, or program work
 // between polls, starts over with plain yields.
 inline constexpr int inkey_yield_polls = 64;    // empty polls that only yield
-inline constexpr int inkey_max_sleep_ms = 50;   // longest sleep of one poll
+inline constexpr int inkey_max_sleep_ms = 100;  // longest sleep of one poll
 
 // What the program found when it looked at the keyboard, for a front end
 // that must know when the program waits for the player (the plain stream,
