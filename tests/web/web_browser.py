@@ -32,6 +32,17 @@ CHROMIUM_SWITCHES = [
     "--window-size=1000,700",
 ]
 
+def poll(look, seconds, step=0.1):
+    """look()'s first true result within `seconds`, else None."""
+    until = time.monotonic() + seconds
+    while time.monotonic() < until:
+        found = look()
+        if found:
+            return found
+        time.sleep(step)
+    return None
+
+
 # The text attributes the game's screens use (foreground | background << 4).
 YELLOW_ON_BLUE = 0x1E
 
@@ -176,13 +187,7 @@ class Page:
                            "return e.hidden ? null : e.querySelector('p').textContent;")
 
     def wait_ended(self, seconds=10):
-        until = time.monotonic() + seconds
-        while time.monotonic() < until:
-            notice = self.ended_notice()
-            if notice:
-                return notice
-            time.sleep(0.1)
-        return None
+        return poll(self.ended_notice, seconds)
 
     def console_lines(self):
         """Every console message so far, as (level, text)."""
@@ -198,9 +203,4 @@ class Page:
         return any(text in message for _, message in self.console_lines())
 
     def wait_printed(self, text, seconds=10):
-        until = time.monotonic() + seconds
-        while time.monotonic() < until:
-            if self.printed(text):
-                return True
-            time.sleep(0.1)
-        return False
+        return poll(lambda: self.printed(text), seconds) or False

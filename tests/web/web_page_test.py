@@ -19,7 +19,7 @@ from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 import web_browser  # noqa: E402
-from web_browser import Page, Site  # noqa: E402
+from web_browser import Page, Site, poll  # noqa: E402
 
 CLOCK = re.compile(r"^\s*(-?\d+):(\d\d)\.(\d\d\d)$")
 
@@ -214,13 +214,7 @@ class ErrorDialogOnThePage(PageTest):
                     [...box.querySelectorAll('button')].map(b => b.textContent)];""")
 
     def wait_box(self, seconds=10):
-        until = time.monotonic() + seconds
-        while time.monotonic() < until:
-            box = self.box()
-            if box:
-                return box
-            time.sleep(0.05)
-        return None
+        return poll(self.box, seconds, step=0.05)
 
     def answer_both(self, yes, no):
         first = self.wait_box()
