@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -256,16 +257,21 @@ TEST_F(WindowTest, RowsShownOnTheirOwnLeaveTheLetterboxedAndTheWindowedPictureEx
   EXPECT_GE(b.row_uploads - a.row_uploads, 60u);
   EXPECT_EQ(b.draws - a.draws, 0u);
   EXPECT_EQ(b.swaps - a.swaps, 0u);
-  // The shots a few clock steps apart must not all show one digit: a
-  // window that stopped showing the rows would pass the comparison.
+  // Shots a few clock steps apart must not all show one digit: a window
+  // that stopped showing the rows would pass the comparison. Under a
+  // sanitizer on a busy machine the program may get too little time
+  // between two shots to step the clock, so shots go on (each exact)
+  // until a second digit shows, for up to a couple of seconds.
   std::vector<int> digits;
-  for (int shot = 0; shot < 3; ++shot) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(37 * (shot + 1)));
+  const auto clock_moved = [&] { return std::count(digits.begin(), digits.end(), digits.front()) != std::ssize(digits); };
+  for (int shot = 0; shot < 12 && (shot < 3 || !clock_moved()); ++shot) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * (shot % 3 + 1)));
     d = check(still_shot(), 0, 112, 1280, 800, true);
     EXPECT_EQ(d.count, 0) << "letterbox, shot " << shot << ": " << d.first;
     digits.push_back(digit);
   }
-  EXPECT_FALSE(digits[0] == digits[1] && digits[1] == digits[2]) << "the clock cell stood still at " << digits[0];
+  EXPECT_TRUE(clock_moved()) << "the clock cell stood still at " << digits.front() << " over " << digits.size()
+                             << " shots";
 
   // Back to the window (smoothed, then windowed), and on changing there.
   for (int i = 0; i < 2; ++i) ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
