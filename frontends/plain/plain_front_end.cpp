@@ -81,6 +81,7 @@ void write_stdout(const std::string& text) {
 class StandardOutput : public TranscriptSink {
  public:
   void text(const std::string& utf8) override { write_stdout(utf8); }
+  bool spoken() const override { return true; }
   void waiting(PlayerWait kind) override {
     plain.pending_wait.store(static_cast<int>(kind));
     wake_main_thread();
@@ -90,25 +91,6 @@ class StandardOutput : public TranscriptSink {
 StandardOutput standard_output;
 
 // --- the front end's own commands -----------------------------------------------------
-
-std::string time_left() {
-  ShownClock clock;
-  bool known = false;
-  // At the command input the clock is on the page; elsewhere it is the one
-  // last seen, moved on by the time since.
-  for (const std::string& row : read_display_page_from_outside().rows)
-    if (parse_clock_row(row, clock)) {
-      clock.at_ms = clock_ms();
-      known = true;
-    }
-  if (!known) known = last_shown_clock(clock);
-  if (!known) return "The clock has not started yet.\n";
-  int left = clock.minutes * 60 + clock.seconds - static_cast<int>((clock_ms() - clock.at_ms) / 1000);
-  if (left < 0) left = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d left\n", left / 60, left % 60);
-  return text;
-}
 
 constexpr const char* command_help =
     "/time  the time left on the clock\n"
@@ -125,7 +107,7 @@ bool run_own_command(const std::string& line) {
     return false;
   }
   if (word == "/time")
-    answer = time_left();
+    answer = time_left_text() + "\n";
   else if (word == "/help")
     answer = command_help;
   else

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
 #include "runtime/keyboard/inkey.h"
@@ -159,6 +160,25 @@ bool last_shown_clock(ShownClock& clock) {
   clock.seconds = state.clock_seconds.load();
   clock.at_ms = at;
   return true;
+}
+
+std::string time_left_text() {
+  ShownClock clock;
+  bool known = false;
+  // At the command input the clock is on the page; elsewhere it is the one
+  // last seen, moved on by the time since.
+  for (const std::string& row : read_display_page_from_outside().rows)
+    if (parse_clock_row(row, clock)) {
+      clock.at_ms = clock_ms();
+      known = true;
+    }
+  if (!known) known = last_shown_clock(clock);
+  if (!known) return "The clock has not started yet.";
+  int left = clock.minutes * 60 + clock.seconds - static_cast<int>((clock_ms() - clock.at_ms) / 1000);
+  if (left < 0) left = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d left", left / 60, left % 60);
+  return text;
 }
 
 // --- the book -------------------------------------------------------------------------

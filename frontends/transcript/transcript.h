@@ -23,6 +23,11 @@ class TranscriptSink {
   virtual void command(const std::string&) {}
   // The program has started to wait for the player.
   virtual void waiting(PlayerWait) {}
+  // A sink for a listener (the plain stream, the page's log) takes the text
+  // as words rather than as the screen's rows: drawings left out or said
+  // in words, and a cue of the front end's own at a wait that brought
+  // nothing new. A file keeps the rows as the screen shows them.
+  virtual bool spoken() const { return false; }
 };
 
 // Before the worker threads start. The first sink also installs the hooks
@@ -46,6 +51,8 @@ struct ShownClock {
 bool parse_clock_row(const std::string& row, ShownClock& clock);
 // The clock as last seen on a screen that went by; false before any.
 bool last_shown_clock(ShownClock& clock);
+// The time left, as "28:41 left", for a player who asks (any thread).
+std::string time_left_text();
 
 // What a screen adds to the transcript, decided from the pages alone: the
 // bookkeeping behind the hooks, kept apart so that tests can feed it pages.
