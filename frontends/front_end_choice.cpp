@@ -137,6 +137,7 @@ bool x11_display_available() {
 }
 
 void choose_front_end(int& argc, char**& argv, RuntimeOptions& options) {
+  prepare_standard_streams();
   FrontEndOptions chosen = parse_front_end_options(argc, argv);
   if (!chosen.error.empty()) {
     std::fprintf(stderr, "greyfallow: %s\nTry 'greyfallow --help' for the options.\n", chosen.error.c_str());
@@ -173,6 +174,7 @@ void choose_front_end(int& argc, char**& argv, RuntimeOptions& options) {
     set_window_scale_choice(chosen.scale);
     use_desktop_window(options);
   } else {
+    tell_transcript_errors_at_exit();
     use_terminal(options);
   }
 }

@@ -1,5 +1,8 @@
 #include "frontends/transcript/transcript_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,33 +13,69 @@
 
 namespace {
 
+// Set before the game starts; `lost` on the program thread, read at the end.
+struct TranscriptFileState {
+  bool tell_at_exit = false;
+  std::string lost;  // what standard error is told of a write that failed
+};
+
+TranscriptFileState file_state;
+
+void tell_lost_transcript(int) { std::fputs(file_state.lost.c_str(), stderr); }
+
 class TranscriptFile : public TranscriptSink {
  public:
-  explicit TranscriptFile(FILE* file) : file_(file) {}
+  TranscriptFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
   void text(const std::string& utf8) override {
     // Text after a prompt that got no command (the program ended at it)
     // starts on a line of its own.
-    if (at_prompt_) std::fputc('\n', file_);
-    std::fputs(utf8.c_str(), file_);
+    if (at_prompt_) write_out("\n");
+    write_out(utf8);
     at_prompt_ = utf8.size() >= 2 && utf8.compare(utf8.size() - 2, 2, "> ") == 0;
-    std::fflush(file_);
   }
   void command(const std::string& utf8) override {
-    std::fputs(utf8.c_str(), file_);
-    std::fputc('\n', file_);
+    write_out(utf8 + "\n");
     at_prompt_ = false;
-    std::fflush(file_);
   }
   void finish() {
-    if (at_prompt_) std::fputc('\n', file_);
+    if (at_prompt_) write_out("\n");
     at_prompt_ = false;
-    std::fflush(file_);
+  }
+
+  // Written straight to the file, so that each line is there at once and
+  // survives however the game ends.
+  void write_out(const std::string& bytes) {
+    size_t done = 0;
+    while (fd_ >= 0 && done < bytes.size()) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0)
+        done += static_cast<size_t>(n);
+      else if (n < 0 && errno != EINTR)
+        give_up(errno);
+    }
   }
 
  private:
-  FILE* file_;
+  // A full disk, a reader gone from a pipe, an I/O error: the game goes on
+  // without its transcript, says so once, and its exit status tells.
+  void give_up(int error) {
+    file_state.lost = "greyfallow: the transcript file " + path_ + " could not be written (" + std::strerror(error) +
+                      "); the rest of the game is not in it\n";
+    if (file_state.tell_at_exit)
+      add_exit_observer(tell_lost_transcript);
+    else
+      tell_lost_transcript(0);
+    close(fd_);
+    fd_ = -1;
+    set_orderly_exit_status(transcript_lost_exit_status);
+  }
+
+  int fd_;
+  std::string path_;
   bool at_prompt_ = false;
+  std::string lost_;  // what standard error is told of a write that failed
+
 };
 
 TranscriptFile* open_file = nullptr;
@@ -45,22 +84,32 @@ void finish_on_exit(int) {
   if (open_file) open_file->finish();
 }
 
-}  // namespace
-
-bool open_transcript_file(const std::string& path, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "a");
-  if (file == nullptr) {
-    error = "cannot open the transcript file " + path + " for appending: " + std::strerror(errno);
-    return false;
-  }
+std::string first_line() {
   char when[64] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-  std::fprintf(file, "Greyfallow (Sleuthmoor, episode 17), transcript begun %s\n", when);
-  std::fflush(file);
+  return std::string("Greyfallow (Sleuthmoor, episode 17), transcript begun ") + when + "\n";
+}
+
+}  // namespace
+
+void tell_transcript_errors_at_exit() { file_state.tell_at_exit = true; }
+
+bool open_transcript_file(const std::string& path, std::string& error) {
+  // Without blocking: a FIFO that nobody reads would hold the start for
+  // ever. With a reader it is written as any file is, blocking again.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int why = errno;
+    error = "cannot open the transcript file " + path + " for appending: " +
+            (why == ENXIO ? std::string("it is a FIFO that nobody reads") : std::strerror(why));
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Lives for the whole process: the program thread writes to it until the end.
-  open_file = new TranscriptFile(file);
+  open_file = new TranscriptFile(fd, path);
+  open_file->write_out(first_line());
   add_transcript_sink(open_file);
   add_exit_observer(finish_on_exit);
   return true;

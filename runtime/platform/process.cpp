@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,8 +37,19 @@ std::string current_directory() {
 
 bool change_directory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
 
+void prepare_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this very one, since the lower ones are open.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 namespace {
 constexpr int max_exit_observers = 4;
+std::atomic<int> orderly_exit_status{0};
 std::atomic<ExitObserver> exit_observers[max_exit_observers];
 std::atomic<int> exit_observer_count{0};
 }  // namespace
@@ -46,7 +59,13 @@ void add_exit_observer(ExitObserver observer) {
   if (slot < max_exit_observers) exit_observers[slot].store(observer, std::memory_order_release);
 }
 
+void set_orderly_exit_status(int code) {
+  int expected = 0;
+  orderly_exit_status.compare_exchange_strong(expected, code);
+}
+
 void process_exit(int code) {
+  if (code == 0) code = orderly_exit_status.load();
   const int count = std::min(exit_observer_count.load(), max_exit_observers);
   for (int i = 0; i < count; ++i)
     if (ExitObserver observer = exit_observers[i].load(std::memory_order_acquire)) observer(code);

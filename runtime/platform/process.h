@@ -9,6 +9,17 @@ std::string folder_of(const std::string& path);
 std::string current_directory();
 bool change_directory(const std::string& path);
 
+// Before anything opens a file: standard input, output and error that were
+// closed are opened on /dev/null (so that no file the program opens takes
+// their numbers, and a closed input reads as an empty one), and a write to
+// a pipe nobody reads fails with EPIPE instead of ending the process.
+void prepare_standard_streams();
+
+// An orderly end (exit code 0) reports `code` instead: some output the
+// player asked for was lost on the way (a transcript that could not be
+// written). The first such code is kept.
+void set_orderly_exit_status(int code);
+
 // Flushes the standard streams and ends the process at once. Other threads
 // may still be running, so no static destructors run.
 [[noreturn]] void process_exit(int code);

@@ -1,9 +1,13 @@
 // The real game in a real terminal: tmux runs it detached, keys go in with
 // send-keys and the screen comes back with capture-pane, colours included.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -443,6 +447,42 @@ TEST(TerminalEndTest, SigtermDuringStartUpLeavesASaneTerminal) {
   ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
   EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
   EXPECT_NE(log.text().find("EXIT code=0"), std::string::npos) << log.text();
+}
+
+// A transcript on a pipe whose reader leaves early: the game plays on in
+// the terminal (a broken pipe once ended it with SIGPIPE in the alternate
+// screen), tells of the lost transcript once the terminal is back, and its
+// exit status says so.
+TEST(TerminalEndTest, ATranscriptPipeThatClosesNeverEndsTheGame) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  char folder[] = "/tmp/gf-pipe-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/transcript";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader takes the first line, then goes, like `head -n 1`.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TmuxGame game(80, 25, "tmux-256color", "--terminal --transcript " + fifo);
+  pollfd ready{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 10000), 1) << game.screen_text();
+  char first[64];
+  EXPECT_GT(read(reader, first, sizeof first), 0);
+  close(reader);
+  reach_first_prompt(game);
+  game.type("look");
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row("PRESS ANY KEY..."), 0) << game.screen_text();
+  game.keys("C-c");
+  ASSERT_NE(game.wait_for_row("EXIT=2"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+  // Told after the game, on the terminal's own screen (wrapped at its width).
+  std::string told = game.screen_text();
+  told.erase(std::remove(told.begin(), told.end(), '\n'), told.end());
+  EXPECT_NE(told.find("greyfallow: the transcript file " + fifo + " could not be written (Broken pipe)"),
+            std::string::npos)
+      << game.screen_text();
+  unlink(fifo.c_str());
+  rmdir(folder);
 }
 
 }  // namespace
