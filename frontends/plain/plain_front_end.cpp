@@ -37,6 +37,7 @@ struct PlainState {
   std::atomic<int> pending_wait{no_wait};       // a PlayerWait not yet served
   std::atomic<BoxRequest*> box_request{nullptr};
   std::atomic<bool> output_gone{false};         // standard output was closed
+  std::atomic<bool> prompt_open{false};         // "> " is the last thing written, its line not ended
   int wake_pipe[2] = {-1, -1};
   pthread_t main_thread{};
   bool input_is_terminal = false;
@@ -78,9 +79,22 @@ void write_stdout(const std::string& text) {
 }
 
 // The transcript stream, on standard output.
+// Ends the prompt's line if it is still open; true if it was.
+bool end_prompt_line(bool write_line_end) {
+  if (!plain.prompt_open.exchange(false)) return false;
+  if (write_line_end) write_stdout("\n");
+  return true;
+}
+
 class StandardOutput : public TranscriptSink {
  public:
-  void text(const std::string& utf8) override { write_stdout(utf8); }
+  void text(const std::string& utf8) override {
+    // Text that comes while the prompt waits (the time ran out at it)
+    // starts on a line of its own.
+    end_prompt_line(true);
+    write_stdout(utf8);
+    if (utf8.size() >= 2 && utf8.compare(utf8.size() - 2, 2, "> ") == 0) plain.prompt_open.store(true);
+  }
   bool spoken() const override { return true; }
   void waiting(PlayerWait kind) override {
     plain.pending_wait.store(static_cast<int>(kind));
@@ -95,7 +109,9 @@ StandardOutput standard_output;
 constexpr const char* command_help =
     "/time  the time left on the clock\n"
     "/help  this list\n"
-    "/quit  end the game\n";
+    "/quit  end the game\n"
+    "A line goes to the game when you press Enter; until then Backspace\n"
+    "and the other keys of your terminal edit it.\n";
 
 // Returns false for /quit.
 bool run_own_command(const std::string& line) {
@@ -150,13 +166,18 @@ bool next_line(LineFor purpose, std::string& line) {
     if (got == LineReader::Result::end) {
       // The prompt's line is ended, so that whatever comes after the game
       // (a shell's prompt) starts on a line of its own.
-      if (purpose == LineFor::command) write_stdout("\n");
+      end_prompt_line(true);
+      if (input.gave_up_on_input())
+        transcript_note("(The input ran on for 256 MiB with no line end; it is taken as ended.)\n");
       end_the_game();
       return false;
     }
     // Lines typed at a terminal show themselves; on a pipe the prompt's
     // line is ended here, so that the output reads as it would on screen.
-    if (purpose == LineFor::command && !plain.input_is_terminal) write_stdout("\n");
+    end_prompt_line(!plain.input_is_terminal);
+    if (input.last_line_cut())
+      transcript_note("(That line was longer than " + std::to_string(LineReader::max_line_bytes) +
+                      " bytes; the rest of it was left out.)\n");
     if (purpose == LineFor::dialog || line.empty() || line[0] != '/') return true;
     transcript_command(line);
     if (!run_own_command(line)) return false;

@@ -25,6 +25,7 @@ PageText read_page(const ImageRecord* page) {
   out.rows.reserve(static_cast<size_t>(page->height));
   for (int32_t row = 0; row < page->height; ++row) out.rows.push_back(row_text(*page, row));
   out.cursor_row = page->cursor_row - 1;
+  out.columns = page->width;
   return out;
 }
 

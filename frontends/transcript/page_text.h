@@ -7,6 +7,7 @@
 struct PageText {
   std::vector<std::string> rows;
   int cursor_row = -1;  // 0-based; -1 when there is no text page
+  int columns = 0;      // the page's width in cells
 };
 
 // Program thread (the page's writer): what the page holds at this moment.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "frontends/transcript/spoken_text.h"
 #include "runtime/keyboard/inkey.h"
 #include "runtime/platform/clock.h"
 #include "runtime/screen/screen.h"
@@ -31,9 +32,11 @@ struct TranscriptState {
   int event_empty_polls = 0;
   bool key_wait_open = false;
   bool command_wait_open = false;
-  // The clock as last seen on a page about to be cleared.
-  std::atomic<int> clock_minutes{0}, clock_seconds{0};
-  std::atomic<int64_t> clock_at_ms{-1};
+  // The clock as the program thread last saw it (at a wait or before a
+  // clear); read by the threads that answer a player's question.
+  std::mutex clock_mutex;
+  ShownClock clock;
+  bool clock_seen = false;
 };
 
 TranscriptState state;
@@ -41,8 +44,10 @@ TranscriptState state;
 void deliver(const TranscriptBook::Output& out) {
   std::lock_guard<std::mutex> hold(state.mutex);
   for (int i = 0; i < state.sink_count; ++i) {
-    if (out.has_command) state.sinks[i]->command(out.command);
-    if (!out.text.empty()) state.sinks[i]->text(out.text);
+    TranscriptSink& sink = *state.sinks[i];
+    if (out.has_command) sink.command(out.command);
+    const std::string& text = sink.spoken() ? out.spoken : out.text;
+    if (!text.empty()) sink.text(text);
   }
 }
 
@@ -50,9 +55,10 @@ void remember_clock(const PageText& page) {
   for (const std::string& row : page.rows) {
     ShownClock clock;
     if (!parse_clock_row(row, clock)) continue;
-    state.clock_minutes.store(clock.minutes);
-    state.clock_seconds.store(clock.seconds);
-    state.clock_at_ms.store(clock_ms());
+    clock.at_ms = clock_ms();
+    std::lock_guard<std::mutex> hold(state.clock_mutex);
+    state.clock = clock;
+    state.clock_seen = true;
   }
 }
 
@@ -65,6 +71,7 @@ void on_page_clear() {
 
 void begin_wait(PlayerWait kind) {
   const PageText page = read_display_page();
+  remember_clock(page);
   deliver(state.book.wait_began(page, kind));
   std::lock_guard<std::mutex> hold(state.mutex);
   for (int i = 0; i < state.sink_count; ++i) state.sinks[i]->waiting(kind);
@@ -89,6 +96,7 @@ void on_keyboard_poll(KeyboardPoll poll) {
   if (!empty) {
     same_kind = 0;
     if (inkey) s.key_wait_open = false;
+    if (!inkey && s.command_wait_open) s.book.key_read(read_display_page());
     return;
   }
   ++same_kind;
@@ -101,10 +109,21 @@ void on_keyboard_poll(KeyboardPoll poll) {
   }
 }
 
+// The row of the command prompt: the last row at or above `from` that
+// starts with ">"; -1 when there is none.
+int prompt_row_at_or_above(const std::vector<std::string>& rows, int from) {
+  int row = std::min(from, static_cast<int>(rows.size()) - 1);
+  while (row >= 0 && rows[static_cast<size_t>(row)].rfind(">", 0) != 0) --row;
+  return row;
+}
+
 bool blank(const std::string& row) { return row.find_first_not_of(' ') == std::string::npos; }
 
-// Digits, with a minus sign before them allowed; advances `at`.
-bool read_number(const std::string& s, size_t& at, int& value) {
+// A number of a PRINT USING field: the overflow mark "%" where the field
+// was too narrow, a minus sign, digits (none before a decimal point when
+// the value is below one). Advances `at`.
+bool read_field_number(const std::string& s, size_t& at, int& value, bool digits_needed) {
+  if (at < s.size() && s[at] == '%') ++at;
   bool negative = false;
   if (at < s.size() && s[at] == '-') {
     negative = true;
@@ -114,7 +133,7 @@ bool read_number(const std::string& s, size_t& at, int& value) {
   value = 0;
   while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at]))) value = value * 10 + (s[at++] - '0');
   if (negative) value = -value;
-  return at > start;
+  return at > start || !digits_needed;
 }
 
 }  // namespace
@@ -141,39 +160,29 @@ void transcript_command(const std::string& utf8) {
 bool parse_clock_row(const std::string& row, ShownClock& clock) {
   size_t at = row.find_first_not_of(' ');
   if (at == std::string::npos) return false;
-  int minutes = 0, seconds = 0, fraction = 0;
-  if (!read_number(row, at, minutes) || at >= row.size() || row[at] != ':') return false;
+  int minutes = 0, seconds = 0;
+  if (!read_field_number(row, at, minutes, true) || at >= row.size() || row[at] != ':') return false;
   ++at;
   while (at < row.size() && row[at] == ' ') ++at;
-  if (!read_number(row, at, seconds) || at >= row.size() || row[at] != '.') return false;
+  if (!read_field_number(row, at, seconds, false) || at >= row.size() || row[at] != '.') return false;
   ++at;
-  if (!read_number(row, at, fraction) || at != row.size()) return false;
+  if (at == row.size() || row.find_first_not_of("0123456789", at) != std::string::npos) return false;
   clock.minutes = minutes;
   clock.seconds = seconds;
   return true;
 }
 
 bool last_shown_clock(ShownClock& clock) {
-  const int64_t at = state.clock_at_ms.load();
-  if (at < 0) return false;
-  clock.minutes = state.clock_minutes.load();
-  clock.seconds = state.clock_seconds.load();
-  clock.at_ms = at;
-  return true;
+  std::lock_guard<std::mutex> hold(state.clock_mutex);
+  if (state.clock_seen) clock = state.clock;
+  return state.clock_seen;
 }
 
 std::string time_left_text() {
+  // The clock as the program thread last saw it, moved on by the time
+  // since: a page read from here could catch the clock half redrawn.
   ShownClock clock;
-  bool known = false;
-  // At the command input the clock is on the page; elsewhere it is the one
-  // last seen, moved on by the time since.
-  for (const std::string& row : read_display_page_from_outside().rows)
-    if (parse_clock_row(row, clock)) {
-      clock.at_ms = clock_ms();
-      known = true;
-    }
-  if (!known) known = last_shown_clock(clock);
-  if (!known) return "The clock has not started yet.";
+  if (!last_shown_clock(clock)) return "The clock has not started yet.";
   int left = clock.minutes * 60 + clock.seconds - static_cast<int>((clock_ms() - clock.at_ms) / 1000);
   if (left < 0) left = 0;
   char text[32];
@@ -194,15 +203,57 @@ std::vector<std::string> TranscriptBook::normalised(const PageText& page) {
 
 void TranscriptBook::take_command(const std::vector<std::string>& rows, Output& out) {
   if (prompt_row_ < 0 || prompt_row_ >= static_cast<int>(rows.size())) return;
-  std::string echo = rows[static_cast<size_t>(prompt_row_)];
-  if (!echo.empty() && echo[0] == '>') echo.erase(0, echo.size() > 1 && echo[1] == ' ' ? 2 : 1);
+  std::string echo = echo_;
+  if (echo_last_row_ < 0) {
+    // No key was read at this prompt (the time ran out at it): whatever
+    // its row shows.
+    echo = rows[static_cast<size_t>(prompt_row_)];
+    if (!echo.empty() && echo[0] == '>') echo.erase(0, echo.size() > 1 && echo[1] == ' ' ? 2 : 1);
+  }
   out.has_command = true;
   out.command = echo;
-  given_[static_cast<size_t>(prompt_row_)] = rows[static_cast<size_t>(prompt_row_)];
-  prompt_row_ = -1;
+  // The echo's rows are the command, not the game's text.
+  const int last = std::clamp(echo_last_row_, prompt_row_, static_cast<int>(rows.size()) - 1);
+  for (int r = prompt_row_; r <= last; ++r) given_[static_cast<size_t>(r)] = rows[static_cast<size_t>(r)];
+  prompt_row_ = echo_last_row_ = -1;
+  echo_.clear();
 }
 
-std::string TranscriptBook::lines(const std::vector<std::string>& rows, const std::vector<bool>& chosen) const {
+// The echo starts after "> " on the prompt's row, or at the start of the
+// next row when it was too long to fit beside the prompt, and wraps at the
+// page's width; the cursor stands on the row after it. An echo that reaches
+// the bottom of the page scrolls it, prompt and all, so the prompt is looked
+// for above the cursor each time.
+void TranscriptBook::key_read(const PageText& page) {
+  if (prompt_row_ < 0) return;
+  const int count = static_cast<int>(page.rows.size());
+  const int prompt = prompt_row_at_or_above(page.rows, page.cursor_row);
+  if (prompt < 0) return;
+  const int last = std::clamp(page.cursor_row - 1, prompt, count - 1);
+  // What was given of this screen moved up with it.
+  if (const int scrolled = prompt_row_ - prompt; scrolled > 0 && scrolled < static_cast<int>(given_.size())) {
+    given_.erase(given_.begin(), given_.begin() + scrolled);
+    given_.resize(given_.size() + static_cast<size_t>(scrolled));
+  }
+  std::string echo;
+  for (int r = prompt; r <= last; ++r) {
+    std::string row = page.rows[static_cast<size_t>(r)];
+    const int start = r == prompt ? 2 : 0;
+    if (r == prompt) row.erase(0, row.rfind("> ", 0) == 0 ? 2 : 1);
+    // A row the echo runs on from is full, though its trailing blanks were cut.
+    if (r < last && static_cast<int>(row.size()) < page.columns - start)
+      row.resize(static_cast<size_t>(page.columns - start), ' ');
+    echo += row;
+  }
+  const size_t first = echo.find_first_not_of(' ');
+  echo_ = first == std::string::npos ? std::string() : echo.substr(first, echo.find_last_not_of(' ') - first + 1);
+  prompt_row_ = prompt;
+  echo_last_row_ = last;
+}
+
+namespace {
+
+std::string screen_lines(const std::vector<std::string>& rows, const std::vector<bool>& chosen) {
   std::string text;
   int previous = -1;
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -214,6 +265,13 @@ std::string TranscriptBook::lines(const std::vector<std::string>& rows, const st
     previous = static_cast<int>(r);
   }
   return text;
+}
+
+}  // namespace
+
+void TranscriptBook::render(Output& out, const std::vector<std::string>& rows, const std::vector<bool>& chosen) const {
+  out.text = screen_lines(rows, chosen);
+  out.spoken = spoken_lines(rows, chosen);
 }
 
 std::vector<bool> TranscriptBook::new_rows(const std::vector<std::string>& rows) const {
@@ -250,9 +308,20 @@ std::vector<bool> TranscriptBook::new_rows_of_command_screen(const std::vector<s
 
 TranscriptBook::Output TranscriptBook::page_cleared(const PageText& page) {
   Output out;
-  const std::vector<std::string> rows = normalised(page);
+  std::vector<std::string> rows = normalised(page);
+  const bool at_prompt = prompt_row_ >= 0;
   take_command(rows, out);
-  out.text = lines(rows, new_rows(rows));
+  // A command screen whose input never began (the time ran out on its first
+  // pass, after a reply) is told as the next command screen would have been:
+  // only what is new on it, and no prompt, since none was given.
+  const int last_row = static_cast<int>(rows.size()) - 1;
+  const int unused_prompt = at_prompt || main_screens_ == 0 ? -1 : prompt_row_at_or_above(rows, last_row);
+  if (unused_prompt >= 0 && rows[static_cast<size_t>(unused_prompt)] == ">") {
+    rows[static_cast<size_t>(unused_prompt)].clear();
+    render(out, rows, new_rows_of_command_screen(rows));
+  } else {
+    render(out, rows, new_rows(rows));
+  }
   given_.assign(rows.size(), std::string());
   return out;
 }
@@ -262,18 +331,21 @@ TranscriptBook::Output TranscriptBook::wait_began(const PageText& page, PlayerWa
   std::vector<std::string> rows = normalised(page);
   take_command(rows, out);
   if (kind == PlayerWait::key) {
-    out.text = lines(rows, new_rows(rows));
+    render(out, rows, new_rows(rows));
+    // A key to press, and nothing said asks for one (an empty screen, or
+    // the ending's last line): the listener is told so.
+    if (!asks_for_a_key(out.spoken)) out.spoken += key_wait_cue;
     given_ = rows;
     return out;
   }
   // The prompt's row holds "> " and then the echo of what is typed; the
   // prompt is written on its own, and the echo becomes the command. The
   // echo is printed with a line end, so the cursor may be a row below it.
-  int prompt = std::min(page.cursor_row, static_cast<int>(rows.size()) - 1);
-  while (prompt >= 0 && rows[static_cast<size_t>(prompt)].rfind(">", 0) != 0) --prompt;
+  const int prompt = prompt_row_at_or_above(rows, page.cursor_row);
   if (prompt >= 0) rows[static_cast<size_t>(prompt)].clear();
-  out.text = lines(rows, new_rows_of_command_screen(rows));
+  render(out, rows, new_rows_of_command_screen(rows));
   out.text += "> ";
+  out.spoken += "> ";
   given_ = rows;
   prompt_row_ = prompt;
   return out;

@@ -43,13 +43,16 @@ void transcript_note(const std::string& utf8);
 void transcript_command(const std::string& utf8);
 
 // The countdown as the screen shows it: "  28:41.532" is 28 minutes 41.
+// Past the deadline it runs negative, and a field too narrow for its value
+// carries the overflow mark: " -4:%-42.600".
 struct ShownClock {
   int minutes = 0, seconds = 0;
   int64_t at_ms = 0;  // clock_ms when it was read
 };
 // The clock in a row of text; false when the row is not the clock.
 bool parse_clock_row(const std::string& row, ShownClock& clock);
-// The clock as last seen on a screen that went by; false before any.
+// The clock as last seen by the program thread, at a wait or before a
+// clear; false before any.
 bool last_shown_clock(ShownClock& clock);
 // The time left, as "28:41 left", for a player who asks (any thread).
 std::string time_left_text();
@@ -59,7 +62,8 @@ std::string time_left_text();
 class TranscriptBook {
  public:
   struct Output {
-    std::string text;     // lines, and "> " after a command input's lines
+    std::string text;     // the rows as the screen shows them, and "> " after a command input's lines
+    std::string spoken;   // the same as words (see spoken_text.h), with the cue at a silent key wait
     bool has_command = false;
     std::string command;  // read from the echo at the previous prompt
   };
@@ -67,11 +71,14 @@ class TranscriptBook {
   Output page_cleared(const PageText& page);
   // The program began to wait for the player on this page.
   Output wait_began(const PageText& page, PlayerWait kind);
+  // A key was read at the command input: the echo as the page shows it
+  // now is the command so far (it may run over several rows).
+  void key_read(const PageText& page);
 
  private:
   std::vector<std::string> normalised(const PageText& page);
   void take_command(const std::vector<std::string>& rows, Output& out);
-  std::string lines(const std::vector<std::string>& rows, const std::vector<bool>& chosen) const;
+  void render(Output& out, const std::vector<std::string>& rows, const std::vector<bool>& chosen) const;
   std::vector<bool> new_rows(const std::vector<std::string>& rows) const;
   std::vector<bool> new_rows_of_command_screen(const std::vector<std::string>& rows);
 
@@ -80,4 +87,6 @@ class TranscriptBook {
   std::vector<bool> stable_;            // the row read the same at every command input so far
   int main_screens_ = 0;
   int prompt_row_ = -1;                 // the prompt whose command is still to be read
+  int echo_last_row_ = -1;              // the last row of its echo, once a key was read
+  std::string echo_;                    // the echo as last read
 };

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,8 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The name of an input file that stands for a standard input left closed.
+const std::string closed_input = "<closed>";
+
 // The game as a child process with its standard input, output and error on
-// pipes (or its input from a file).
+// pipes (or its input from a file, or closed).
 class PlainGame {
  public:
   explicit PlainGame(std::vector<std::string> args, const std::string& input_file = "",
@@ -35,6 +41,8 @@ class PlainGame {
     if (pid_ == 0) {
       if (input_file.empty()) {
         dup2(in[0], 0);
+      } else if (input_file == closed_input) {
+        close(0);
       } else {
         const int fd = open(input_file.c_str(), O_RDONLY);
         dup2(fd, 0);
@@ -176,21 +184,52 @@ std::vector<std::string> between_prompts(const std::string& out) {
   return parts;
 }
 
+// The exits a LOOK reply names ("NORTH, SOUTH, EAST, OR WEST") as the
+// stream's compass line says them.
+std::string exits_line_of_look(const std::string& reply) {
+  std::string line = "Exits:";
+  const char* separator = " ";
+  for (const char* direction : {"NORTH", "WEST", "EAST", "SOUTH"}) {
+    if (reply.find(direction) == std::string::npos) continue;
+    std::string word = direction;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    line += separator + word;
+    separator = ", ";
+  }
+  return line + ".";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 void expect_plain_text(const std::string& out) {
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << "an escape sequence";
   EXPECT_EQ(out.find('\r'), std::string::npos) << "a carriage return";
-  // The countdown is never written.
-  std::istringstream lines(out);
   ShownClock clock;
-  for (std::string line; std::getline(lines, line);) EXPECT_FALSE(parse_clock_row(line, clock)) << line;
+  for (const std::string& line : lines_of(out)) {
+    // The countdown is never written.
+    EXPECT_FALSE(parse_clock_row(line, clock)) << line;
+    // Words, not drawings: no line is only punctuation, but for the prompt.
+    if (line.empty() || line == "> ") continue;
+    EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
+        << "a line of only punctuation: " << line;
+  }
 }
 
-// The whole game on a pipe, from the introduction to the hatch: each screen
-// once, each move's location text once, the ending and END's prompt.
-TEST(PlainTest, PlaysFromTheIntroductionToTheHatchEndingAsATranscript) {
+// The whole game on a pipe, from the introduction to the hatch, with a LOOK
+// after every move: each screen once, each move's exits in words and its
+// location text once, the ending, and a cue wherever the game waits for a
+// key with nothing said that asks for one.
+TEST(PlainTest, PlaysFromTheIntroductionToTheHatchEndingInWords) {
   PlainGame game({"--plain"});
   ASSERT_TRUE(game.wait_for("Press any key to Continue...\n")) << game.output();
   game.send("");
+  ASSERT_TRUE(game.wait_for("(Press Enter to go on.)\n")) << "the empty screen after the introduction: "
+                                                          << game.output();
   game.send("");
   ASSERT_TRUE(game.wait_for("> ")) << game.output();
   // Nothing at all while the game waits at the prompt with its clock running.
@@ -199,11 +238,13 @@ TEST(PlainTest, PlaysFromTheIntroductionToTheHatchEndingAsATranscript) {
   EXPECT_EQ(game.output(), at_prompt) << "written while waiting at the prompt";
   ASSERT_EQ(at_prompt.substr(at_prompt.size() - 2), "> ");
 
-  game.send("look");
-  game.send("");
-  for (const auto& move : to_the_hatch) game.send(move.first);
+  for (const auto& move : to_the_hatch) {
+    game.send(move.first);
+    game.send("look");
+    game.send("");
+  }
   game.send("open hatch");
-  ASSERT_TRUE(game.wait_for("Sleuthmoor Episode 17: Greyfallow\n", 1, 30)) << game.output();
+  ASSERT_TRUE(game.wait_for("Sleuthmoor Episode 17: Greyfallow\n(Press Enter to go on.)\n", 1, 60)) << game.output();
   game.send("");
   ASSERT_TRUE(game.wait_for("Press any key to continue\n")) << game.output();
   game.send("");
@@ -211,34 +252,40 @@ TEST(PlainTest, PlaysFromTheIntroductionToTheHatchEndingAsATranscript) {
 
   const std::string out = game.output();
   expect_plain_text(out);
-  EXPECT_EQ(PlainGame::count(out, "/Sleuthmoor"), 1) << "the title box more than once";
-  EXPECT_EQ(PlainGame::count(out, "Episode Seventeen:"), 1);
+  EXPECT_EQ(PlainGame::count(out, "(Press Enter to go on.)"), 2) << out;
+  EXPECT_NE(out.find("\nSleuthmoor\nWritten by: Penwright\n\nEpisode Seventeen:\nGreyfallow\nExits: south.\n\n"
+                     "If you are stuck just type HELP.\n\n" +
+                     std::string(location_opening[1])),
+            std::string::npos)
+      << "the title box, once, in words: " << out;
+  EXPECT_EQ(PlainGame::count(out, "Sleuthmoor\n"), 1) << "the title box more than once";
   EXPECT_EQ(PlainGame::count(out, "If you are stuck just type HELP."), 1);
-  EXPECT_EQ(PlainGame::count(out, location_opening[1]), 1) << "location 1 again after the LOOK reply";
 
   const std::vector<std::string> parts = between_prompts(out);
-  // The introduction and the first turn; LOOK's reply, after which the
-  // screen of location 1 comes back and only the prompt is new; nine moves;
-  // then the hatch.
-  ASSERT_EQ(parts.size(), 1u + 1 + to_the_hatch.size() + 1) << out;
+  // The introduction and the first turn; a move and its LOOK for each of
+  // the nine moves; then the hatch.
+  ASSERT_EQ(parts.size(), 1u + 2 * to_the_hatch.size() + 1) << out;
   EXPECT_NE(parts[0].find("Almost a week has passed"), std::string::npos);
-  EXPECT_NE(parts[0].find(location_opening[1]), std::string::npos);
-  EXPECT_EQ(parts[1], "SOUTH\n\nPRESS ANY KEY...\n") << "LOOK's reply, then the prompt at once";
   for (size_t i = 0; i < to_the_hatch.size(); ++i) {
-    // Each move: the compass of the new place once, then its text once.
-    const std::string& part = parts[i + 2];
-    const size_t compass = part.find("*---------------------------------*");
-    const size_t text = part.find(location_opening[to_the_hatch[i].second]);
-    EXPECT_NE(text, std::string::npos) << "move " << i << " to " << to_the_hatch[i].second << ":\n" << part;
-    EXPECT_LT(compass, text) << part;
-    EXPECT_EQ(PlainGame::count(part, "*---------------------------------*"), 1) << part;
-    EXPECT_EQ(part.find("Greyfallow"), std::string::npos) << part;
+    SCOPED_TRACE("move " + std::to_string(i) + " to " + std::to_string(to_the_hatch[i].second));
+    // Each move: its exits, then its text, once; LOOK's reply names the
+    // same exits, and the screen after it brings nothing new.
+    const std::string& move = parts[1 + 2 * i];
+    const std::string& look = parts[2 + 2 * i];
+    const std::vector<std::string> look_lines = lines_of(look);
+    ASSERT_EQ(look_lines.size(), 3u) << look;
+    EXPECT_EQ(look_lines[2], "PRESS ANY KEY...") << look;
+    const std::string exits = exits_line_of_look(look_lines[0]);
+    EXPECT_EQ(move.find(exits + "\n\n" + location_opening[to_the_hatch[i].second]), 0u) << move;
+    EXPECT_EQ(PlainGame::count(move, "Exits:"), 1) << move;
+    EXPECT_EQ(move.find("Greyfallow"), std::string::npos) << move;
   }
   const std::string& ending = parts.back();
   EXPECT_EQ(ending.find("You wake up to find Jesse and the Police Chief at your bedside."), 0u) << ending;
-  EXPECT_NE(ending.find("Stay Tuned...for another thrilling case of...\n\nSleuthmoor Episode 17: Greyfallow\n"),
-            std::string::npos);
-  EXPECT_EQ(ending.substr(ending.size() - 26), "Press any key to continue\n");
+  EXPECT_NE(ending.find("Stay Tuned...for another thrilling case of...\n\nSleuthmoor Episode 17: Greyfallow\n"
+                        "(Press Enter to go on.)\nPress any key to continue\n"),
+            std::string::npos)
+      << ending;
 }
 
 // The shovel's path, a command the game does not know, the front end's own
@@ -348,35 +395,55 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// The transcript of a plain run is its output with each command after its
-// prompt, under a first line that names the game and the time.
-TEST(PlainTest, TheTranscriptIsTheOutputPlusTheCommands) {
+// The transcript of a plain run is the same stream with each command after
+// its prompt, under a first line that names the game and the time; but
+// where the plain stream speaks in words, the file keeps the screen's rows
+// (the title box, the compass) and has no cue of the front end's.
+TEST(PlainTest, TheTranscriptIsTheStreamAsTheScreenShowedItPlusTheCommands) {
   char path[] = "/tmp/gf-transcript-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
   unlink(path);
-  {
-    PlainGame game({"--plain", "--transcript", path});
-    for (const char* line : {"", "", "look", "", "south", "/time", "help", "", "q", ""}) game.send(line);
-    EXPECT_EQ(game.wait_exit(30), 0) << game.output() << game.errors();
-    const std::string transcript = read_file(path);
-    unlink(path);
-    ASSERT_EQ(transcript.rfind("Greyfallow (Sleuthmoor, episode 17), transcript begun ", 0), 0u) << transcript;
-    const std::string body = transcript.substr(transcript.find('\n') + 1);
-    std::vector<std::string> commands;
-    std::string without_commands;
-    std::istringstream lines(body);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("> ", 0) == 0) {
-        commands.push_back(line.substr(2));
-        line = "> ";
-      }
-      without_commands += line + "\n";
+  PlainGame game({"--plain", "--transcript", path});
+  for (const char* line : {"", "", "look", "", "south", "/time", "help", "", "q", ""}) game.send(line);
+  EXPECT_EQ(game.wait_exit(30), 0) << game.output() << game.errors();
+  const std::string transcript = read_file(path);
+  unlink(path);
+  ASSERT_EQ(transcript.rfind("Greyfallow (Sleuthmoor, episode 17), transcript begun ", 0), 0u) << transcript;
+  const std::string body = transcript.substr(transcript.find('\n') + 1);
+  std::vector<std::string> commands;
+  std::string without_commands;
+  for (std::string line : lines_of(body)) {
+    if (line.rfind("> ", 0) == 0) {
+      commands.push_back(line.substr(2));
+      line = "> ";
     }
-    EXPECT_EQ(without_commands, game.output());
-    EXPECT_EQ(commands, (std::vector<std::string>{"LOOK", "SOUTH", "/time", "HELP", "Q"}));
+    without_commands += line + "\n";
   }
+  EXPECT_EQ(commands, (std::vector<std::string>{"LOOK", "SOUTH", "/time", "HELP", "Q"}));
+
+  const std::string out = game.output();
+  const std::string compass_row = "*---------------------------------*   +   *------------------------------------*";
+  EXPECT_NE(body.find("                      /Sleuthmoor                      \\\n"), std::string::npos) << body;
+  EXPECT_NE(body.find(compass_row), std::string::npos) << body;
+  EXPECT_EQ(body.find("(Press Enter to go on.)"), std::string::npos) << body;
+  EXPECT_EQ(out.find(compass_row), std::string::npos) << out;
+  EXPECT_NE(out.find("Exits: north, east.\n"), std::string::npos) << out;
+  // Line for line, the two agree wherever the screen had no drawing (the
+  // blank lines around a drawing may differ).
+  std::vector<std::string> kept, said;
+  for (const std::string& line : lines_of(without_commands)) {
+    const size_t start = line.find_first_not_of(' ');
+    const bool drawing = line.find_first_of("*/\\_") != std::string::npos || line == std::string(38, ' ') + "S" ||
+                         line == std::string(38, ' ') + "N";
+    if (start != std::string::npos && !drawing) kept.push_back(line.substr(start));
+  }
+  for (const std::string& line : lines_of(out))
+    if (!line.empty() && line.rfind("Exits:", 0) != 0 && line != "Sleuthmoor" && line != "Written by: Penwright" &&
+        line != "(Press Enter to go on.)")
+      said.push_back(line);
+  EXPECT_EQ(said, kept);
 }
 
 TEST(PlainTest, ATranscriptThatCannotBeOpenedStopsTheStart) {
@@ -420,6 +487,128 @@ TEST(PlainTest, InterruptAndTerminateEndTheGameTheOrderlyWay) {
     game.signal(sig);
     EXPECT_EQ(game.wait_exit(5), 0) << game.errors();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- odd input and odd outputs -------------------------------------------------------
+
+// A transcript on a full disk: the first failed write is told once, with
+// its reason, the game plays on, and the exit status says the transcript
+// was lost.
+TEST(PlainEdgeTest, ATranscriptThatCannotBeWrittenIsToldOnceAndTheGamePlaysOn) {
+  PlainGame game({"--plain", "--transcript", "/dev/full"});
+  for (const char* line : {"", "", "look", "", "/quit"}) game.send(line);
+  EXPECT_EQ(game.wait_exit(20), 2) << game.output() << game.errors();
+  EXPECT_NE(game.output().find("SOUTH\n\nPRESS ANY KEY...\n"), std::string::npos) << game.output();
+  const std::string told = "greyfallow: the transcript file /dev/full could not be written (No space left on device)";
+  EXPECT_EQ(PlainGame::count(game.errors(), told), 1) << game.errors();
+  EXPECT_EQ(PlainGame::count(game.errors(), "\n"), 1) << "one line and no more: " << game.errors();
+}
+
+// A FIFO with nobody reading it is an unusable path, told at once; with a
+// reader it takes the transcript like a file.
+TEST(PlainEdgeTest, ATranscriptFifoNeedsAReader) {
+  char folder[] = "/tmp/gf-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/transcript";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    PlainGame game({"--plain", "--transcript", fifo});
+    EXPECT_EQ(game.wait_exit(5), 1) << "a FIFO nobody reads held the start";
+    EXPECT_NE(game.errors().find("cannot open the transcript file " + fifo + " for appending: it is a FIFO that "
+                                 "nobody reads"),
+              std::string::npos)
+        << game.errors();
+    EXPECT_EQ(game.output(), "");
+  }
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  {
+    PlainGame game({"--plain", "--transcript", fifo});
+    ASSERT_TRUE(game.wait_for("Press any key to Continue...\n")) << game.errors();
+    game.send("/quit");
+    EXPECT_EQ(game.wait_exit(5), 0) << game.errors();
+  }
+  std::string read_back(4096, '\0');
+  const ssize_t n = read(reader, read_back.data(), read_back.size());
+  ASSERT_GT(n, 0);
+  read_back.resize(static_cast<size_t>(n));
+  EXPECT_EQ(read_back.rfind("Greyfallow (Sleuthmoor, episode 17), transcript begun ", 0), 0u) << read_back;
+  EXPECT_NE(read_back.find("Press any key to Continue..."), std::string::npos) << read_back;
+  close(reader);
+  unlink(fifo.c_str());
+  rmdir(folder);
+}
+
+// Started with standard input closed: the input is at its end, and the
+// game ends the orderly way after its first screen.
+TEST(PlainEdgeTest, AClosedStandardInputIsTheEndOfInput) {
+  PlainGame game({"--plain"}, closed_input);
+  EXPECT_EQ(game.wait_exit(10), 0) << game.output() << game.errors();
+  EXPECT_NE(game.output().find("Press any key to Continue...\n"), std::string::npos) << game.output();
+}
+
+TEST(PlainEdgeTest, BytesThatAreNotUtf8ComeBackAsReplacementCharacters) {
+  PlainGame game({"--plain"});
+  game.send("/qu\xE9it\x1B[2J");
+  ASSERT_TRUE(game.wait_for("lists them.\n")) << game.output();
+  EXPECT_NE(game.output().find("There is no command /qu\xEF\xBF\xBDit\xEF\xBF\xBD[2J; /help lists them.\n"),
+            std::string::npos)
+      << game.output();
+  game.send("/quit");
+  EXPECT_EQ(game.wait_exit(5), 0);
+}
+
+// A line of 64 MiB is cut, its rest skipped at once, and the next line is
+// read whole; /dev/zero, which never ends a line, ends the input.
+TEST(PlainEdgeTest, AnEndlessLineIsCutAndNoLineAtAllEndsTheInput) {
+  {
+    PlainGame game({"--plain"});
+    ASSERT_TRUE(game.wait_for("Press any key to Continue...\n")) << game.output();
+    game.send("/" + std::string(size_t{64} << 20, 'x'));
+    game.send("/help");
+    ASSERT_TRUE(game.wait_for("/quit  end the game\n", 1, 20)) << game.output().substr(0, 2000);
+    const std::string out = game.output();
+    EXPECT_NE(out.find("(That line was longer than 256 bytes; the rest of it was left out.)\n"), std::string::npos);
+    EXPECT_NE(out.find("There is no command /" + std::string(255, 'x') + ";"), std::string::npos);
+    EXPECT_EQ(out.find(std::string(256, 'x')), std::string::npos);
+    game.send("/quit");
+    EXPECT_EQ(game.wait_exit(5), 0);
+  }
+  PlainGame game({"--plain"}, "/dev/zero");
+  EXPECT_EQ(game.wait_exit(20), 0) << game.output();
+  EXPECT_NE(game.output().find("(The input ran on for 256 MiB with no line end; it is taken as ended.)\n"),
+            std::string::npos)
+      << game.output();
+}
+
+// The time runs out while a reply waits for its key: the stream goes from
+// the reply to the time-out text, with no clock, no second copy of the
+// place, and the prompt's line ended. The game harness moves the clock.
+TEST(PlainEdgeTest, TimeRunningOutOnAReplyGoesFromTheReplyToTheEnding) {
+  PlainGame game({"--plain", "-e", "wait_input\nwait_key_wait\nset_remaining 1\nsleep 1500\nsay CLOCK MOVED"}, "",
+                 GF_GAME_HARNESS_PATH);
+  for (const char* line : {"", "", "look"}) game.send(line);
+  ASSERT_TRUE(game.wait_for("PRESS ANY KEY...\n")) << game.output() << game.errors();
+  const auto until = Clock::now() + 10s;
+  while (game.errors().find("CLOCK MOVED") == std::string::npos && Clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_NE(game.errors().find("CLOCK MOVED"), std::string::npos) << game.errors();
+  game.send("");
+  ASSERT_TRUE(game.wait_for("Press any key to continue\n")) << game.output() << game.errors();
+  game.send("");
+  EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+  const std::string out = game.output();
+  expect_plain_text(out);
+  const std::string reply = "> \nSOUTH\n\nPRESS ANY KEY...\n";
+  const size_t at = out.find(reply);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at + reply.size()).rfind("Time has run out. You wander on through the dark, lost, and you always\n", 0), 0u)
+      << out.substr(at);
+  EXPECT_EQ(PlainGame::count(out, location_opening[1]), 1) << out;
 }
 
 }  // namespace

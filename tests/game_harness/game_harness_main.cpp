@@ -1,4 +1,5 @@
-// gf_game_harness [--script FILE | -e SCRIPT] [--time-of-day HH:MM:SS] [--clock-scale K] [-- GAME ARGS...]
+// gf_game_harness [--script FILE | -e SCRIPT] [--time-of-day HH:MM:SS] [--clock-scale K] [--plain]
+//                 [-- GAME ARGS...]
 //   GF_BOX_ANSWERS=yes,no,ok   answers for the message boxes, in order
 //
 // The whole runtime, headless, with the real game module as the program: the
@@ -21,6 +22,7 @@
 //   latency N ROW COL    type N letters at the input, echo expected at ROW COL;
 //                        "LATENCY median_ms worst_ms"
 //   timeout SECONDS      limit of the waits that follow (default 5)
+//   say TEXT             prints TEXT (a mark for a test that watches the output)
 //   close                a close request, as the window's close button makes
 //   break / pause        Ctrl+Break / the Pause key, as key intake gets them
 //   wait_paused          until the program is held by Pause
@@ -33,7 +35,9 @@
 //   soak TURNS           TURNS commands of varied play (see soak_cycle), then
 //                        "SOAK ..." with the figures the probe gathered
 // Options: --clock-scale K runs every runtime clock and sleep K times faster
-// than real time (the driver's own pauses shrink with it).
+// than real time (the driver's own pauses shrink with it). --plain makes the
+// plain stream the front end (standard input and output are the player's),
+// and the driver's lines go to standard error instead.
 // Lines starting with # are comments. A wait that runs out prints
 // "FAIL <command>" and a dump and ends the process. Message boxes are
 // printed as "BOX caption|text|style", the end of the process as
@@ -54,6 +58,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontends/plain/plain_front_end.h"
 #include "game/game_module.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/core/message_box.h"
@@ -73,11 +78,13 @@
 
 namespace {
 
+FILE* said_to = stdout;
+
 template <class... Args>
 void say(const char* format, Args... args) {
-  std::printf(format, args...);
-  std::putchar('\n');
-  std::fflush(stdout);
+  std::fprintf(said_to, format, args...);
+  std::fputc('\n', said_to);
+  std::fflush(said_to);
 }
 
 double real_seconds() {
@@ -445,6 +452,10 @@ void run_line(const std::string& line) {
     int ms = 0;
     in >> ms;
     game_pause(ms);
+  } else if (command == "say") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    say("%s", text.c_str());
   } else if (command == "dump") {
     dump();
   } else if (command == "attr") {
@@ -598,6 +609,7 @@ void program() {
 int main(int argc, char** argv) {
   std::vector<char*> game_argv{argv[0]};
   std::string script;
+  bool plain = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--script" && i + 1 < argc) {
@@ -613,6 +625,9 @@ int main(int argc, char** argv) {
       int h = 0, m = 0, s = 0;
       std::sscanf(argv[++i], "%d:%d:%d", &h, &m, &s);
       time_of_day_setting = static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 1000);
+    } else if (a == "--plain") {
+      plain = true;
+      said_to = stderr;
     } else if (a == "--") {
       for (++i; i < argc; ++i) game_argv.push_back(argv[i]);
     } else {
@@ -637,5 +652,6 @@ int main(int argc, char** argv) {
   game_argv.push_back(nullptr);
   RuntimeOptions options;
   options.program_main = program;
+  if (plain) use_plain(options);
   runtime_main(static_cast<int>(game_argv.size()) - 1, game_argv.data(), options);
 }

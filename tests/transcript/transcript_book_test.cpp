@@ -1,0 +1,160 @@
+// The transcript's book fed pages as the game draws them: what each wait or
+// clear adds, the command read from its echo, the clock never.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontends/transcript/spoken_text.h"
+#include "frontends/transcript/transcript.h"
+
+namespace {
+
+constexpr int page_rows = 25;
+
+// A page of 80 columns with `rows` from the top (1-based row numbers in the
+// comments below follow the screen's own) and the cursor on `cursor_row`
+// (0-based, as PageText has it).
+PageText page_of(std::vector<std::string> rows, int cursor_row) {
+  PageText page;
+  rows.resize(page_rows);
+  page.rows = std::move(rows);
+  page.cursor_row = cursor_row;
+  page.columns = 80;
+  return page;
+}
+
+// The entranceway as the game draws it before a command: the clock on row
+// 2, the compass, the location's text and the prompt on row 20.
+std::vector<std::string> entranceway(const std::string& clock, const std::string& prompt_row) {
+  std::vector<std::string> rows(page_rows);
+  rows[1] = clock;
+  rows[3] = "                       ________________________________";
+  rows[4] = "                      /Sleuthmoor                      \\";
+  rows[5] = "                      /Written by: Penwright           \\";
+  rows[6] = "                      /________________________________\\";
+  rows[8] = "                                 Episode Seventeen:";
+  rows[9] = "                              Greyfallow";
+  rows[11] = "*---------------------------------*   +   *------------------------------------*";
+  rows[12] = "                                      S";
+  rows[14] = "If you are stuck just type HELP.";
+  rows[16] = "You stand at the entranceway of the park. Behind you the traffic crawls,";
+  rows[17] = "and the stink of exhaust and the blare of horns follow you past the";
+  rows[18] = "gates. So much for a park being a place to get away from the city.";
+  rows[19] = prompt_row;
+  return rows;
+}
+
+TEST(TranscriptClock, TheClockIsKnownInEveryFormItTakes) {
+  const struct {
+    const char* row;
+    bool clock;
+    int minutes, seconds;
+  } cases[] = {
+      {"  29:59.532", true, 29, 59},
+      {"                                  0: 0.412", true, 0, 0},
+      {"  -4:%-42.600", true, -4, -42},    // past the deadline, the seconds' field overflowing
+      {"  -0:-0.300", true, 0, 0},
+      {"  -0:-.300", true, 0, 0},
+      {" %-1000:-12.000", true, -1000, -12},  // the minutes' field overflowing too
+      {"29:59", false, 0, 0},
+      {"  29:59.532 left", false, 0, 0},
+      {"Time: 12.5", false, 0, 0},
+      {"  29:59.", false, 0, 0},
+      {"  29:59.-5", false, 0, 0},
+      {"SOUTH", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ShownClock clock;
+    ASSERT_EQ(parse_clock_row(c.row, clock), c.clock) << c.row;
+    if (!c.clock) continue;
+    EXPECT_EQ(clock.minutes, c.minutes) << c.row;
+    EXPECT_EQ(clock.seconds, c.seconds) << c.row;
+  }
+}
+
+// The time runs out while a reply waits for its key: the next command
+// screen is drawn with the clock past zero, and its first pass goes to the
+// ending at once. The stream goes from the reply to the ending, with no
+// clock, no second copy of the location and no prompt that was never given.
+TEST(TranscriptBookTest, TheTimeRunningOutOnAReplyGoesStraightToTheEnding) {
+  TranscriptBook book;
+  std::vector<std::string> rows = entranceway("  29:50.100", ">");
+  const TranscriptBook::Output first = book.wait_began(page_of(rows, 20), PlayerWait::command);
+  EXPECT_NE(first.text.find("You stand at the entranceway"), std::string::npos);
+  EXPECT_EQ(first.spoken.substr(first.spoken.size() - 2), "> ");
+
+  rows[19] = "> LOOK";
+  book.key_read(page_of(rows, 20));
+  rows[20] = "SOUTH";
+  rows[22] = "PRESS ANY KEY...";
+  const TranscriptBook::Output reply = book.wait_began(page_of(rows, 23), PlayerWait::key);
+  EXPECT_TRUE(reply.has_command);
+  EXPECT_EQ(reply.command, "LOOK");
+  EXPECT_EQ(reply.text, "SOUTH\n\nPRESS ANY KEY...\n");
+  EXPECT_EQ(reply.spoken, "SOUTH\n\nPRESS ANY KEY...\n") << "a reply that asks for its key needs no cue";
+  EXPECT_EQ(book.page_cleared(page_of(rows, 23)).text, "");
+
+  // The next screen, its clock past zero, cleared before any wait.
+  const TranscriptBook::Output late = book.page_cleared(page_of(entranceway("  -4:%-42.600", ">"), 1));
+  EXPECT_EQ(late.text, "");
+  EXPECT_EQ(late.spoken, "");
+  EXPECT_FALSE(late.has_command);
+
+  std::vector<std::string> ending(page_rows);
+  ending[0] = "Time has run out. You wander on through the dark, lost, and you always";
+  ending[24] = "Press any key to continue";
+  const TranscriptBook::Output end = book.wait_began(page_of(ending, 24), PlayerWait::key);
+  EXPECT_EQ(end.text, ending[0] + "\n\n" + ending[24] + "\n");
+}
+
+// A command too long to stand beside the prompt moves to the next row and
+// wraps; once the page's bottom is reached it scrolls the page, prompt and
+// all. The whole command is read from the echo, and none of it is taken
+// for the game's text.
+TEST(TranscriptBookTest, ALongCommandIsReadWholeFromItsWrappedAndScrolledEcho) {
+  const std::string row_a = "LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT";
+  const std::string row_b = "THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREE";
+  const std::string command = row_a + " " + row_b + "S";
+  for (int scrolled : {0, 2}) {
+    SCOPED_TRACE(scrolled);
+    TranscriptBook book;
+    std::vector<std::string> rows = entranceway("  29:50.100", ">");
+    book.wait_began(page_of(rows, 20), PlayerWait::command);
+    // The echo as the last key (Enter) finds it: the prompt's row empty,
+    // the command on the rows below it, the cursor after it.
+    rows[20] = row_a;
+    rows[21] = row_b;
+    rows[22] = "S";
+    rows.erase(rows.begin(), rows.begin() + scrolled);
+    rows.resize(page_rows);
+    book.key_read(page_of(rows, 23 - scrolled));
+    // The game does not know it, and draws its screen again.
+    const TranscriptBook::Output cleared = book.page_cleared(page_of(rows, 23 - scrolled));
+    EXPECT_TRUE(cleared.has_command);
+    EXPECT_EQ(cleared.command, command);
+    EXPECT_EQ(cleared.text, "") << "the echo is not the game's text, nor the rows it moved";
+    const TranscriptBook::Output again = book.wait_began(page_of(entranceway("  29:40.100", ">"), 20), PlayerWait::command);
+    EXPECT_EQ(again.text, "> ");
+  }
+}
+
+// Right after the introduction the game clears the screen and waits for a
+// key: a listener hears the cue, the screen's rows (for a file) stay empty.
+TEST(TranscriptBookTest, AKeyWaitWithNothingAskingForAKeyGetsTheCueInWordsOnly) {
+  TranscriptBook book;
+  const TranscriptBook::Output empty = book.wait_began(page_of({}, 2), PlayerWait::key);
+  EXPECT_EQ(empty.text, "");
+  EXPECT_EQ(empty.spoken, key_wait_cue);
+
+  std::vector<std::string> ending(page_rows);
+  ending[0] = "Stay Tuned...for another thrilling case of...";
+  ending[2] = "Sleuthmoor Episode 17: Greyfallow";
+  const TranscriptBook::Output last = book.wait_began(page_of(ending, 4), PlayerWait::key);
+  EXPECT_EQ(last.text, ending[0] + "\n\n" + ending[2] + "\n");
+  EXPECT_EQ(last.spoken, last.text + key_wait_cue);
+  EXPECT_EQ(book.wait_began(page_of(ending, 4), PlayerWait::key).spoken, key_wait_cue) << "nothing new, again";
+}
+
+}  // namespace
