@@ -71,7 +71,6 @@ void on_page_clear() {
 
 void begin_wait(PlayerWait kind) {
   const PageText page = read_display_page();
-  remember_clock(page);
   deliver(state.book.wait_began(page, kind));
   std::lock_guard<std::mutex> hold(state.mutex);
   for (int i = 0; i < state.sink_count; ++i) state.sinks[i]->waiting(kind);
@@ -178,11 +177,38 @@ bool last_shown_clock(ShownClock& clock) {
   return state.clock_seen;
 }
 
+namespace {
+
+// The clock on the display page, read from another thread. Each pass of the
+// command input restores the screen without the clock before it prints it
+// again, and a read can meet the clock half printed: two reads in a row
+// must agree before the clock counts.
+bool clock_on_page(ShownClock& clock) {
+  constexpr int tries = 10;
+  for (int i = 0; i < tries; ++i) {
+    ShownClock first, second;
+    bool seen_first = false, seen_second = false;
+    for (const std::string& row : read_display_page_from_outside().rows) seen_first |= parse_clock_row(row, first);
+    sleep_ms(1);
+    for (const std::string& row : read_display_page_from_outside().rows) seen_second |= parse_clock_row(row, second);
+    const int apart = (first.minutes * 60 + first.seconds) - (second.minutes * 60 + second.seconds);
+    if (seen_first && seen_second && apart >= 0 && apart <= 1) {
+      clock = second;
+      clock.at_ms = clock_ms();
+      return true;
+    }
+    if (!seen_first && !seen_second) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string time_left_text() {
-  // The clock as the program thread last saw it, moved on by the time
-  // since: a page read from here could catch the clock half redrawn.
+  // At the command input the clock is on the page; elsewhere it is the one
+  // the program thread last saw, moved on by the time since.
   ShownClock clock;
-  if (!last_shown_clock(clock)) return "The clock has not started yet.";
+  if (!clock_on_page(clock) && !last_shown_clock(clock)) return "The clock has not started yet.";
   int left = clock.minutes * 60 + clock.seconds - static_cast<int>((clock_ms() - clock.at_ms) / 1000);
   if (left < 0) left = 0;
   char text[32];

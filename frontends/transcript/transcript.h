@@ -54,7 +54,8 @@ bool parse_clock_row(const std::string& row, ShownClock& clock);
 // The clock as last seen by the program thread, at a wait or before a
 // clear; false before any.
 bool last_shown_clock(ShownClock& clock);
-// The time left, as "28:41 left", for a player who asks (any thread).
+// The time left, as "28:41 left", for a player who asks (any thread but the
+// program thread; it may wait a few milliseconds for the clock to be whole).
 std::string time_left_text();
 
 // What a screen adds to the transcript, decided from the pages alone: the

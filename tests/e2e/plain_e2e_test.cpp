@@ -611,4 +611,40 @@ TEST(PlainEdgeTest, TimeRunningOutOnAReplyGoesFromTheReplyToTheEnding) {
   EXPECT_EQ(PlainGame::count(out, location_opening[1]), 1) << out;
 }
 
+// Asked the moment play begins, /time already knows the clock.
+TEST(PlainEdgeTest, TimeIsKnownFromTheFirstPrompt) {
+  PlainGame game({"--plain"});
+  for (const char* line : {"", "", "/time"}) game.send(line);
+  ASSERT_TRUE(game.wait_for(" left\n")) << game.output();
+  const std::string out = game.output();
+  const size_t end = out.find(" left\n");
+  const std::string left = out.substr(out.rfind('\n', end) + 1, end + 6 - out.rfind('\n', end) - 1);
+  EXPECT_TRUE(left == "30:00 left\n" || left.rfind("29:5", 0) == 0) << left;
+  game.send("/quit");
+  EXPECT_EQ(game.wait_exit(5), 0);
+}
+
+// A command too long for the prompt's row, which the game moves to the
+// next row and wraps: whole after its prompt in the transcript, and none
+// of it taken for the game's text in either.
+TEST(PlainEdgeTest, ALongCommandIsKeptWholeInTheTranscript) {
+  char path[] = "/tmp/gf-transcript-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  unlink(path);
+  const std::string command = "LOOK AT THE VERY LONG COMMAND THAT GOES ON AND ON PAST THE END OF THE ROW OF EIGHTY COLUMNS";
+  PlainGame game({"--plain", "--transcript", path});
+  for (const std::string& line : {std::string(), std::string(), command, std::string("look"), std::string()})
+    game.send(line);
+  ASSERT_TRUE(game.wait_for("PRESS ANY KEY...\n", 1, 20)) << game.output();
+  game.send("/quit");
+  EXPECT_EQ(game.wait_exit(5), 0) << game.errors();
+  const std::string transcript = read_file(path);
+  unlink(path);
+  EXPECT_NE(transcript.find("\n> " + command + "\n> LOOK\nSOUTH\n"), std::string::npos) << transcript;
+  EXPECT_EQ(game.output().find("EIGHTY"), std::string::npos) << game.output();
+  EXPECT_NE(game.output().find("> \n> \nSOUTH\n"), std::string::npos) << game.output();
+}
+
 }  // namespace
