@@ -66,6 +66,31 @@ std::atomic<bool> window_gone{false};
 int window_id = 0;
 bool projection_dirty = true;
 int32_t screen_texture = 0;
+// A framebuffer object that reads from the screen texture, so that a part
+// of the window the frame covers pixel for pixel is copied into the back
+// buffer instead of drawn through the texture's mapping: Mesa's software
+// renderer copies memory for such a blit, where a draw runs its rasterizer.
+struct TextureReader {
+  bool available = false;  // GL 3.0 or ARB_framebuffer_object
+  GLuint framebuffer = 0;
+  GLuint attached = 0;     // the texture attached now, 0 for none
+  bool complete = false;   // ... and the framebuffer can be read
+};
+TextureReader texture_reader;
+
+bool read_from_texture(GLuint texture) {
+  TextureReader& t = texture_reader;
+  if (!t.available) return false;
+  if (t.attached != texture) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    t.complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    t.attached = texture;
+  }
+  return t.complete;
+}
+
 // glXCopySubBufferMESA, when the GLX in use has it.
 using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
 CopySubBufferFunction copy_sub_buffer = nullptr;
@@ -181,6 +206,10 @@ class GlutBackend : public WindowBackend {
       set_2d_state(ww, wh);
       projection_dirty = false;
     }
+    if (copy_part(viewport, fw, fh, wh, part)) {
+      glFlush();
+      return;
+    }
     // The whole quad, cut to the part: the pixels come out exactly as a
     // whole draw makes them, and no clear is needed because the quad is
     // opaque where it lies and the part lies inside it.
@@ -198,6 +227,31 @@ class GlutBackend : public WindowBackend {
   }
 
  private:
+  // Where the frame lands pixel for pixel, the part's pixels are the
+  // frame's own: they are copied from the texture as they are. False when
+  // that cannot be done; the part is drawn then.
+  bool copy_part(const Viewport& viewport, int32_t fw, int32_t fh, int32_t wh, const WindowRect& part) {
+    const PixelForPixel at = pixel_for_pixel(viewport, fw, fh);
+    if (!at.exact || screen_texture == 0) return false;
+    auto it = hardware_images.find(screen_texture);
+    if (it == hardware_images.end()) return false;
+    const HardwareImage& image = it->second;
+    if (image.texture == 0 || image.mipmapped || image.padded_width != 0 || image.padded_height != 0 ||
+        image.width != fw || image.height != fh)
+      return false;
+    const int32_t sx = part.x - at.x, sy = part.y - at.y;
+    if (sx < 0 || sy < 0 || sx + part.width > fw || sy + part.height > fh) return false;
+    if (!read_from_texture(image.texture)) return false;
+    clear_gl_errors();
+    // Texture row 0 is the frame's top row; the window's rows count from
+    // its bottom, so the copy turns the part over.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, texture_reader.framebuffer);
+    glBlitFramebuffer(sx, sy, sx + part.width, sy + part.height, part.x, wh - part.y, part.x + part.width,
+                      wh - part.y - part.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+  }
+
   void draw_screen_texture(const Viewport& viewport, int32_t fw, int32_t fh) {
     if (screen_texture) {
       auto it = hardware_images.find(screen_texture);
@@ -387,6 +441,8 @@ void free_hardware_img(int32_t handle, int32_t /*caller*/) {
   HardwareImage& image = it->second;
   if (image.frame_buffer && framebuffer_objects) glDeleteFramebuffersEXT(1, &image.frame_buffer);
   if (image.depth_buffer && framebuffer_objects) glDeleteRenderbuffersEXT(1, &image.depth_buffer);
+  // A texture made later may get the same name: it must be attached anew.
+  if (image.texture != 0 && image.texture == texture_reader.attached) texture_reader.attached = 0;
   if (image.texture) glDeleteTextures(1, &image.texture);
   hardware_images.erase(it);
 }
@@ -427,6 +483,9 @@ void run_glut_window() {
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
   framebuffer_objects = glew == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object");
+  texture_reader.available = glew == GLEW_OK && (GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object);
+  if (texture_reader.available) glGenFramebuffers(1, &texture_reader.framebuffer);
+  texture_reader.available = texture_reader.available && texture_reader.framebuffer != 0;
   copy_sub_buffer = find_copy_sub_buffer();
 
   // The server's own auto-repeat sends a release before every repeated

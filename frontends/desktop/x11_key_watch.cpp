@@ -19,6 +19,7 @@
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/lifecycle/control_thread.h"
+#include "runtime/platform/threads.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ int track_lock_state(Display* display) {
 }
 
 void watcher_main(Display* display, Window window, int xkb_event_base) {
+  name_this_thread("gf-keywatch");
   {
     Watch watch{display, window, xkb_event_base};
     watch.run();

@@ -136,3 +136,10 @@ DestRect map_to_viewport(const Viewport& v, int32_t x1, int32_t y1, int32_t x2, 
   r.height = static_cast<int32_t>((std::abs(y2 - y1) + 1) * v.scale_y + 0.99f);
   return r;
 }
+
+PixelForPixel pixel_for_pixel(const Viewport& viewport, int32_t fw, int32_t fh) {
+  if (viewport.smooth || fw <= 0 || fh <= 0) return {};
+  const DestRect quad = map_to_viewport(viewport, 0, 0, fw - 1, fh - 1);
+  if (quad.width != fw || quad.height != fh) return {};
+  return PixelForPixel{true, quad.x, quad.y};
+}

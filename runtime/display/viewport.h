@@ -68,3 +68,13 @@ struct DestRect {
   int32_t x, y, width, height;
 };
 DestRect map_to_viewport(const Viewport& viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Whether the frame lands in the window pixel for pixel (the quad as wide
+// and as high as the frame, without smoothing), and where its top-left
+// pixel lands then. Only then may a window part be copied from the frame
+// as it is instead of drawn through the texture's mapping.
+struct PixelForPixel {
+  bool exact = false;
+  int32_t x = 0, y = 0;
+};
+PixelForPixel pixel_for_pixel(const Viewport& viewport, int32_t frame_width, int32_t frame_height);

@@ -64,7 +64,7 @@ void rt_install_float_signal_handler() {
 #endif
   // Without its reporter the error could not be shown safely; the process
   // is out of resources, which is a critical error of its own.
-  if (pipe2(report.pipe, O_CLOEXEC) != 0 || !start_thread(float_fault_reporter)) {
+  if (pipe2(report.pipe, O_CLOEXEC) != 0 || !start_thread(float_fault_reporter, "gf-float")) {
     rt_error(257);
     return;
   }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long a paused program sleeps between looks when nothing rings.
+constexpr int paused_check_ms = 100;
+
 // Dispatcher state; program thread only.
 struct DispatchState {
   HandlerRunner runner = nullptr;
@@ -74,9 +77,12 @@ void rt_line_event(uint32_t line, uint32_t include_line, const char* include_fil
   // request_line_event.
   take_line_event_request();
   for (;;) {
+    // What ends a pause rings the bell: the key that resumes, and the
+    // request that comes with shutdown. The bound is only a fallback.
+    const uint64_t seen = shared_flags.program_wake.generation();
     if (shared_flags.closing.load()) park_program_thread();
     if (!(shared_flags.suspended.load() & 1)) break;
-    sleep_ms(10);
+    shared_flags.program_wake.sleep_ms(paused_check_ms, seen);
   }
   if (shared_flags.pending_error.load() != 0) {
     error_location = {line, include_line, include_file};

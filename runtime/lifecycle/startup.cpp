@@ -41,9 +41,9 @@ void initial_key_states() {
   keyboard_reset_queues();
 }
 
-void start_worker(ThreadBody body) {
+void start_worker(ThreadBody body, const char* name) {
   // A thread that cannot be created means the system is out of resources.
-  if (!start_thread(body)) rt_error(257);
+  if (!start_thread(body, name)) rt_error(257);
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ void runtime_startup(int argc, char** argv, const RuntimeOptions& options) {
   initial_key_states();
   screen_startup();
   timer_thread_expected();
-  start_worker(program_thread_main);
-  start_worker(timer_thread_main);
+  start_worker(program_thread_main, "gf-program");
+  start_worker(timer_thread_main, "gf-timer");
   // From here on a screen rebuild must hand off with frame production.
   screen_set_threads_running(true);
-  start_worker(control_thread_main);
+  start_worker(control_thread_main, "gf-control");
 }
 
 void runtime_main(int argc, char** argv, const RuntimeOptions& options) {

@@ -13,7 +13,8 @@ TimingState timing;
 namespace {
 
 constexpr uint32_t ms_per_day = 86400000;
-// Waits sleep in slices no longer than this, serving events between them.
+// rt_delay and SLEEP sleep in slices no longer than this, serving events
+// between them.
 constexpr int wait_slice_ms = 9;
 
 }  // namespace
@@ -61,7 +62,12 @@ void rt_limit(double fps) {
     rt_error(5);
     return;
   }
-  for (;;) {
+  WakeBell& bell = shared_flags.program_wake;
+  for (bool woke = false;; woke = true) {
+    // Read before the hook takes its request: a ring from here on cuts the
+    // sleep below short, and a request that rang before is served now.
+    const uint64_t seen = bell.generation();
+    if (woke || shared_flags.event_flag.load()) rt_line_event(0, 0, nullptr);
     const double now = static_cast<double>(clock_ms());
     if (timing.limit_last_ms == 0 || timing.limit_last_ms > now) {
       timing.limit_last_ms = now;
@@ -77,14 +83,12 @@ void rt_limit(double fps) {
       timing.limit_last_ms = elapsed <= period + 32 ? timing.limit_last_ms + period : now;
       return;
     }
-    int wait = static_cast<int>(period - elapsed);
-    if (wait < 1) wait = 1;
-    if (wait > wait_slice_ms) {
-      sleep_ms(wait_slice_ms);
-      rt_line_event(0, 0, nullptr);
-    } else {
-      sleep_ms(wait);
-    }
+    // One sleep until the first whole millisecond at or past the frame's
+    // time. Whatever the program must serve meanwhile rings the bell: a
+    // line-event request (pause, shutdown, an error, a due timer) and a
+    // key; the hook serves it at once and the wait goes on to the same
+    // deadline.
+    bell.sleep_ms(static_cast<int>(std::ceil(period - elapsed)), seen);
   }
 }
 

@@ -38,6 +38,14 @@ void sleep_ms(int ms) {
   }
 }
 
+void sleep_ms_unless(int ms, const std::function<bool()>& woken) {
+  if (ClockSource* fake = clock_override.load(std::memory_order_acquire)) {
+    fake->sleep_ms_unless(ms, woken);
+    return;
+  }
+  sleep_ms(ms);
+}
+
 void yield_thread() { sched_yield(); }
 
 void set_clock_source(ClockSource* source) {

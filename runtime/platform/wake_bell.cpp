@@ -13,7 +13,7 @@ void WakeBell::ring() {
 
 void WakeBell::sleep_ms(int ms, uint64_t seen) {
   if (!real_clock_in_use()) {
-    ::sleep_ms(ms);
+    sleep_ms_unless(ms, [&] { return generation_.load() != seen; });
     return;
   }
   if (ms <= 0) {

@@ -2,7 +2,8 @@
 // A sleep that another thread can cut short. The sleeper reads the bell's
 // generation before it looks for work; if the bell rang since, its sleep
 // returns at once, so a ring between the look and the sleep is never lost.
-// Under a test clock the sleep is the clock's own and the bell is ignored.
+// Under a test clock the sleep is the clock's own, which ends early when
+// the bell has rung by the time the clock acts for another thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -130,6 +130,48 @@ TEST(Viewport, WindowScale) {
   EXPECT_EQ(cell.height, 32);
 }
 
+// Only where each frame pixel is one window pixel, unsmoothed, may a part
+// of the window be copied from the frame instead of drawn.
+TEST(Viewport, PixelForPixelOnlyWithoutScalingOrSmoothing) {
+  const struct {
+    const char* name;
+    int fw, fh, ww, wh, full_screen, resize_mode, scale;
+    bool smooth_setting;
+    bool exact;
+    int x, y;
+  } cases[] = {
+      {"the window at the frame's size", 640, 400, 640, 400, 0, 0, 1, false, true, 0, 0},
+      {"a larger window that does not stretch", 640, 400, 800, 600, 0, 0, 1, false, true, 0, 0},
+      {"full screen of the frame's own size", 640, 400, 640, 400, 2, 0, 1, true, true, 0, 0},
+      {"a 320x200 frame in its own window", 320, 200, 320, 200, 0, 0, 1, false, true, 0, 0},
+      {"scale 2", 640, 400, 1280, 800, 0, 0, 2, false, false, 0, 0},
+      {"full screen letterbox", 640, 400, 1920, 1080, 2, 0, 1, false, false, 0, 0},
+      {"stretched to another size", 640, 400, 800, 600, 0, 1, 1, false, false, 0, 0},
+      {"stretched and smoothed", 640, 400, 800, 600, 0, 2, 1, false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Viewport v =
+        compute_viewport(c.fw, c.fh, c.ww, c.wh, c.full_screen, c.resize_mode, c.smooth_setting, c.scale);
+    const PixelForPixel p = pixel_for_pixel(v, c.fw, c.fh);
+    EXPECT_EQ(p.exact, c.exact) << c.name;
+    if (!c.exact) continue;
+    EXPECT_EQ(p.x, c.x) << c.name;
+    EXPECT_EQ(p.y, c.y) << c.name;
+  }
+  // A viewport whose scale rounds to the frame's size is one to one too,
+  // at its own offset; smoothing rules it out.
+  Viewport near_one;
+  near_one.x1 = 5;
+  near_one.y1 = 7;
+  near_one.scale_x = near_one.scale_y = 0.9999f;
+  PixelForPixel p = pixel_for_pixel(near_one, 640, 400);
+  EXPECT_TRUE(p.exact);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 7);
+  near_one.smooth = true;
+  EXPECT_FALSE(pixel_for_pixel(near_one, 640, 400).exact);
+}
+
 TEST(WindowScale, AutomaticIsTheLargestWholeScaleInTwoThirdsOfTheScreensHeight) {
   const struct {
     int fw, fh, sw, sh, scale;

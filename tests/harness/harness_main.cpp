@@ -29,6 +29,9 @@
 // Scenarios for the desktop front end (keyboard_scenarios.cpp).
 extern const Scenario keyboard_scenarios[];
 extern const int keyboard_scenario_count;
+// How soon a wait serves events (wait_latency_scenarios.cpp).
+extern const Scenario wait_latency_scenarios[];
+extern const int wait_latency_scenario_count;
 
 FILE* harness_out() {
   static FILE* out = [] {
@@ -51,6 +54,8 @@ const Scenario* find_scenario(const char* name) {
     if (std::strcmp(terminal_scenarios[i].name, name) == 0) return &terminal_scenarios[i];
   for (int i = 0; i < keyboard_scenario_count; ++i)
     if (std::strcmp(keyboard_scenarios[i].name, name) == 0) return &keyboard_scenarios[i];
+  for (int i = 0; i < wait_latency_scenario_count; ++i)
+    if (std::strcmp(wait_latency_scenarios[i].name, name) == 0) return &wait_latency_scenarios[i];
   return nullptr;
 }
 

@@ -1,10 +1,19 @@
 // TIMER, the loop-rate limiter and the pauses, on a fake clock.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/message_box.h"
 #include "runtime/core/shared_flags.h"
+#include "runtime/keyboard/key_buffer.h"
+#include "runtime/keyboard/key_codes.h"
+#include "runtime/keyboard/key_intake.h"
+#include "runtime/lifecycle/line_event.h"
 #include "runtime/lifecycle/on_timer.h"
 #include "runtime/lifecycle/timing.h"
 #include "support/fake_clock.h"
+#include "support/keyboard_reset.h"
 
 namespace {
 
@@ -79,10 +88,9 @@ TEST_F(TimingTest, LimitSchedule) {
 
   clock.advance(10);  // early: waits for the rest of the period
   rt_limit(30);
-  EXPECT_GE(clock.now_ms(), 1033);
+  EXPECT_GE(clock.now_ms(), 1034) << "returns at the first whole millisecond past the frame's time";
   EXPECT_LE(clock.now_ms(), 1035);
   EXPECT_NEAR(timing.limit_last_ms, 1000 + 1000.0 / 30, 1e-9);
-  for (int slice : clock.sleeps) EXPECT_LE(slice, 9) << "waits sleep in short slices";
 
   clock.sleeps.clear();
   const double frame = timing.limit_last_ms;
@@ -95,6 +103,133 @@ TEST_F(TimingTest, LimitSchedule) {
   rt_limit(30);
   EXPECT_TRUE(clock.sleeps.empty());
   EXPECT_EQ(timing.limit_last_ms, static_cast<double>(clock.now_ms()));
+}
+
+// A loop that does nothing but wait: 30 passes a second, each ending at
+// the first whole millisecond at or past its frame's time, with a sleep
+// that goes right up to it rather than a run of short ones.
+TEST_F(TimingTest, LimitPacesALoopAtItsRate) {
+  rt_limit(30);
+  constexpr int passes = 90;
+  std::vector<int64_t> ends;
+  for (int k = 1; k <= passes; ++k) {
+    rt_limit(30);
+    ends.push_back(clock.now_ms());
+  }
+  for (int k = 1; k <= passes; ++k) {
+    const double due = 1000 + k * 1000.0 / 30;
+    EXPECT_GE(static_cast<double>(ends[k - 1]), due - 1e-6) << "pass " << k;
+    // One more millisecond where the sum of periods rounds a hair below.
+    EXPECT_LT(static_cast<double>(ends[k - 1]), due + 2) << "pass " << k;
+  }
+  EXPECT_NEAR(timing.limit_last_ms, 4000, 1e-6) << "three seconds for 90 passes";
+  EXPECT_LT(clock.sleeps.size(), 2u * passes) << "no short slices";
+}
+
+// What reaches the program while it waits is served the moment it comes,
+// and the wait still ends at its frame's time. Each case acts at 1010 ms,
+// in a wait that started at 1000 and is due at 1033.33.
+class LimitServing : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    reset_keyboard();
+    shared_flags.thread_acks = 0;
+    set_message_box_backend(&boxes);
+    set_handler_runner([](int32_t, int64_t) { handler_ran_at = clock_ms(); });
+    handler_ran_at = -1;
+    rt_limit(30);  // the schedule starts at 1000
+  }
+  void TearDown() override {
+    set_handler_runner(nullptr);
+    set_message_box_backend(nullptr);
+    reset_keyboard();
+    shared_flags.closing = 0;
+    shared_flags.thread_acks = 0;
+    TimingTest::TearDown();
+  }
+  // Answers Yes and notes when it was shown.
+  class TimedBox : public MessageBoxBackend {
+   public:
+    int show(const std::string&, const std::string&, unsigned) override {
+      shown_at = clock_ms();
+      return button_yes;
+    }
+    int64_t shown_at = -1;
+  } boxes;
+  static inline int64_t handler_ran_at = -1;
+};
+
+TEST_F(LimitServing, TimerHandlerRunsWhenTheTimerFires) {
+  rt_on_timer(0, 1.0, 7, 0);
+  rt_timer_on(0, false);
+  clock.at(1010, [] {
+    on_timer_entry(0).fired = 1;  // as the timer thread marks a due timer
+    request_line_event();
+  });
+  rt_limit(30);
+  EXPECT_EQ(handler_ran_at, 1010);
+  EXPECT_EQ(clock.now_ms(), 1034);
+}
+
+// A request that rang just before the wait looked at the bell (as the
+// hook had taken the previous one) must not sleep until the deadline.
+TEST_F(LimitServing, RequestFromJustBeforeTheWaitIsServedFirst) {
+  rt_on_timer(0, 1.0, 7, 0);
+  rt_timer_on(0, false);
+  clock.advance(5);
+  on_timer_entry(0).fired = 1;
+  request_line_event();
+  rt_limit(30);
+  EXPECT_EQ(handler_ran_at, 1005);
+  EXPECT_EQ(clock.now_ms(), 1034);
+}
+
+TEST_F(LimitServing, ErrorDialogShowsWhenTheErrorIsRaised) {
+  clock.at(1010, [] { rt_error(5); });
+  rt_limit(30);
+  EXPECT_EQ(boxes.shown_at, 1010);
+  EXPECT_EQ(shared_flags.pending_error.load(), 0) << "Yes carries on";
+  EXPECT_EQ(clock.now_ms(), 1034);
+}
+
+TEST_F(LimitServing, KeyKeepsTheDeadline) {
+  clock.at(1010, [] { key_down('k'); });
+  rt_limit(30);
+  EXPECT_EQ(clock.now_ms(), 1034) << "a key does not end the wait early";
+  EXPECT_EQ(key_buffer_count(), 1);
+}
+
+TEST_F(LimitServing, PauseHoldsTheWaitUntilAKeyResumesIt) {
+  int32_t flag_after_pause = -1;
+  clock.at(1010, [] { key_down(key::pause); });
+  clock.at(1011, [&] { flag_after_pause = shared_flags.event_flag.load(); });
+  // Resumed far past the frame's time: the schedule restarts and the wait
+  // returns as soon as the pause ends.
+  clock.at(1200, [] { key_down('x'); });
+  rt_limit(30);
+  EXPECT_EQ(flag_after_pause, 0) << "the pause was taken when it came";
+  EXPECT_EQ(clock.now_ms(), 1200) << "the resuming key ends the pause at once";
+  EXPECT_EQ(shared_flags.suspended.load() & 1, 0);
+  EXPECT_EQ(key_buffer_count(), 0) << "the resuming key is not delivered";
+}
+
+TEST_F(LimitServing, ShutdownParksTheProgramWhenItBegins) {
+  // Parking never returns; the clock's next act gets the test out of it.
+  struct Parked {
+    int32_t acks;
+  };
+  clock.at(1010, [] {
+    shared_flags.closing = 1;  // as the control thread's shutdown does
+    request_line_event();
+  });
+  clock.at(1011, [] { throw Parked{shared_flags.thread_acks.load()}; });
+  try {
+    rt_limit(30);
+    ADD_FAILURE() << "the wait returned during shutdown";
+  } catch (const Parked& parked) {
+    EXPECT_EQ(parked.acks & ack_program_thread, ack_program_thread) << "parked by 1011";
+  }
 }
 
 TEST_F(TimingTest, LimitRestartsWhenClockGoesBack) {
