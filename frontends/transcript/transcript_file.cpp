@@ -13,15 +13,8 @@
 
 namespace {
 
-// Set before the game starts; `lost` on the program thread, read at the end.
-struct TranscriptFileState {
-  bool tell_at_exit = false;
-  std::string lost;  // what standard error is told of a write that failed
-};
-
-TranscriptFileState file_state;
-
-void tell_lost_transcript(int) { std::fputs(file_state.lost.c_str(), stderr); }
+// Set before the game starts.
+bool errors_told_at_exit = false;
 
 class TranscriptFile : public TranscriptSink {
  public:
@@ -60,12 +53,12 @@ class TranscriptFile : public TranscriptSink {
   // A full disk, a reader gone from a pipe, an I/O error: the game goes on
   // without its transcript, says so once, and its exit status tells.
   void give_up(int error) {
-    file_state.lost = "greyfallow: the transcript file " + path_ + " could not be written (" + std::strerror(error) +
-                      "); the rest of the game is not in it\n";
-    if (file_state.tell_at_exit)
-      add_exit_observer(tell_lost_transcript);
+    const std::string lost = "greyfallow: the transcript file " + path_ + " could not be written (" +
+                             std::strerror(error) + "); the rest of the game is not in it\n";
+    if (errors_told_at_exit)
+      tell_at_exit(lost);
     else
-      tell_lost_transcript(0);
+      std::fputs(lost.c_str(), stderr);
     close(fd_);
     fd_ = -1;
     set_orderly_exit_status(transcript_lost_exit_status);
@@ -94,7 +87,7 @@ std::string first_line() {
 
 }  // namespace
 
-void tell_transcript_errors_at_exit() { file_state.tell_at_exit = true; }
+void tell_transcript_errors_at_exit() { errors_told_at_exit = true; }
 
 bool open_transcript_file(const std::string& path, std::string& error) {
   // Without blocking: a FIFO that nobody reads would hold the start for

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +51,8 @@ void prepare_standard_streams() {
 namespace {
 constexpr int max_exit_observers = 4;
 std::atomic<int> orderly_exit_status{0};
+std::mutex told_at_exit_mutex;
+std::string told_at_exit;
 std::atomic<ExitObserver> exit_observers[max_exit_observers];
 std::atomic<int> exit_observer_count{0};
 }  // namespace
@@ -57,6 +60,11 @@ std::atomic<int> exit_observer_count{0};
 void add_exit_observer(ExitObserver observer) {
   const int slot = exit_observer_count.fetch_add(1);
   if (slot < max_exit_observers) exit_observers[slot].store(observer, std::memory_order_release);
+}
+
+void tell_at_exit(const std::string& line) {
+  std::lock_guard<std::mutex> hold(told_at_exit_mutex);
+  told_at_exit += line;
 }
 
 void set_orderly_exit_status(int code) {
@@ -69,6 +77,10 @@ void process_exit(int code) {
   const int count = std::min(exit_observer_count.load(), max_exit_observers);
   for (int i = 0; i < count; ++i)
     if (ExitObserver observer = exit_observers[i].load(std::memory_order_acquire)) observer(code);
+  {
+    std::lock_guard<std::mutex> hold(told_at_exit_mutex);
+    std::fputs(told_at_exit.c_str(), stderr);
+  }
   std::fflush(nullptr);
   _exit(code);
 }

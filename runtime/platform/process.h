@@ -20,6 +20,10 @@ void prepare_standard_streams();
 // written). The first such code is kept.
 void set_orderly_exit_status(int code);
 
+// A line for standard error when the process ends, after every exit
+// observer has run (so after a front end gave the terminal back).
+void tell_at_exit(const std::string& line);
+
 // Flushes the standard streams and ends the process at once. Other threads
 // may still be running, so no static destructors run.
 [[noreturn]] void process_exit(int code);
