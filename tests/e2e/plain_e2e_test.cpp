@@ -388,6 +388,16 @@ TEST(PlainTest, EndOfInputEndsTheGameWhereverItWaits) {
   }
 }
 
+// A name in /tmp that no file has: the transcript creates it.
+std::string unused_transcript_path() {
+  char path[] = "/tmp/gf-transcript-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  unlink(path);
+  return path;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -400,16 +410,13 @@ std::string read_file(const std::string& path) {
 // where the plain stream speaks in words, the file keeps the screen's rows
 // (the title box, the compass) and has no cue of the front end's.
 TEST(PlainTest, TheTranscriptIsTheStreamAsTheScreenShowedItPlusTheCommands) {
-  char path[] = "/tmp/gf-transcript-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  unlink(path);
+  const std::string path = unused_transcript_path();
+  ASSERT_FALSE(path.empty());
   PlainGame game({"--plain", "--transcript", path});
   for (const char* line : {"", "", "look", "", "south", "/time", "help", "", "q", ""}) game.send(line);
   EXPECT_EQ(game.wait_exit(30), 0) << game.output() << game.errors();
   const std::string transcript = read_file(path);
-  unlink(path);
+  unlink(path.c_str());
   ASSERT_EQ(transcript.rfind("Greyfallow (Sleuthmoor, episode 17), transcript begun ", 0), 0u) << transcript;
   const std::string body = transcript.substr(transcript.find('\n') + 1);
   std::vector<std::string> commands;
@@ -628,11 +635,8 @@ TEST(PlainEdgeTest, TimeIsKnownFromTheFirstPrompt) {
 // next row and wraps: whole after its prompt in the transcript, and none
 // of it taken for the game's text in either.
 TEST(PlainEdgeTest, ALongCommandIsKeptWholeInTheTranscript) {
-  char path[] = "/tmp/gf-transcript-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  unlink(path);
+  const std::string path = unused_transcript_path();
+  ASSERT_FALSE(path.empty());
   const std::string command = "LOOK AT THE VERY LONG COMMAND THAT GOES ON AND ON PAST THE END OF THE ROW OF EIGHTY COLUMNS";
   PlainGame game({"--plain", "--transcript", path});
   for (const std::string& line : {std::string(), std::string(), command, std::string("look"), std::string()})
@@ -641,7 +645,7 @@ TEST(PlainEdgeTest, ALongCommandIsKeptWholeInTheTranscript) {
   game.send("/quit");
   EXPECT_EQ(game.wait_exit(5), 0) << game.errors();
   const std::string transcript = read_file(path);
-  unlink(path);
+  unlink(path.c_str());
   EXPECT_NE(transcript.find("\n> " + command + "\n> LOOK\nSOUTH\n"), std::string::npos) << transcript;
   EXPECT_EQ(game.output().find("EIGHTY"), std::string::npos) << game.output();
   EXPECT_NE(game.output().find("> \n> \nSOUTH\n"), std::string::npos) << game.output();
