@@ -75,7 +75,10 @@ namespace {
 
 template <class... Args>
 void say(const char* format, Args... args) {
-  std::printf(format, args...);
+  if constexpr (sizeof...(Args) == 0)
+    std::fputs(format, stdout);  // a plain line: no format to read
+  else
+    std::printf(format, args...);
   std::putchar('\n');
   std::fflush(stdout);
 }
