@@ -72,6 +72,7 @@ ChildResult run_child(const std::vector<std::string>& argv_in, const std::vector
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) become_child(parent, out_pipe[1], err_pipe[1], error_pipe[1], argv_c.data(), env_c.data());
+  if (pid > 0) setpgid(pid, pid);  // as the child does, whichever runs first
   close(out_pipe[1]);
   close(err_pipe[1]);
   close(error_pipe[1]);
