@@ -8,6 +8,11 @@
 // that screen from scratch costs milliseconds (the image table is dropped
 // and allocated anew), so it is done once per grid at initialisation and
 // kept as the reference; an input then only undoes what PRINT can change.
+//
+// Two grids are text images at the limit of the 16-bit cursor, 32,767
+// columns or rows, made the write page; there the input places the view
+// and the cursor near either end of the long side, and no byte of video
+// memory may change at all.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,10 +42,14 @@ class StillClock : public ClockSource {
 
 struct Grid {
   int32_t columns, rows;
+  bool image;  // a text image as the write page, not the screen's page 0
   constexpr size_t cell_bytes() const { return static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2; }
   constexpr size_t row_bytes() const { return static_cast<size_t>(columns) * 2; }
 };
-constexpr Grid grids[] = {{80, 25}, {40, 25}, {80, 50}, {70, 30}};
+constexpr int32_t largest_side = 32767;
+// The screen grids come first, so that the seeds' first byte keeps its grid.
+constexpr Grid grids[] = {{80, 25, false},          {40, 25, false}, {80, 50, false}, {70, 30, false},
+                          {largest_side, 3, true}, {4, largest_side, true}};
 constexpr int grid_count = static_cast<int>(std::size(grids));
 constexpr size_t max_cell_bytes =
     std::max_element(std::begin(grids), std::end(grids), [](const Grid& a, const Grid& b) {
@@ -69,9 +78,21 @@ FreshScreen fresh[grid_count];
 int built_grid = -1;
 ImageRecord built_page0;
 
+// The image grids: the image's index, and its record and cells as made.
+struct FreshImage {
+  int32_t index = 0;
+  ImageRecord record;
+  std::vector<uint8_t> cells;
+};
+FreshImage fresh_image[grid_count];
+std::vector<uint8_t> video_before;  // all of video memory before an input on an image
+
 std::array<uint8_t, guard> before_pattern, after_pattern;
 
 ImageRecord& page0() { return image_at(screen.pages[0]); }
+
+// The page PRINT writes to for a grid: page 0 or the grid's image.
+ImageRecord& target(int g) { return grids[g].image ? image_at(fresh_image[g].index) : page0(); }
 
 // Copied byte for byte so that two records compare with memcmp.
 ImageRecord without_palette(const ImageRecord& r) {
@@ -95,6 +116,15 @@ void set_width(int g) {
 // a write anywhere else in video memory fails the input that made it.
 void start_on(int g) {
   clock_source.restart();
+  if (grids[g].image) {
+    FreshImage& f = fresh_image[g];
+    image_at(f.index) = f.record;
+    std::memcpy(f.record.pixels, f.cells.data(), f.cells.size());
+    rt_set_dest(-f.index, 1);
+    video_before.assign(low_memory_at(mem::text_pages - guard), low_memory_at(video_end + guard));
+    return;
+  }
+  rt_set_dest(0, 1);
   if (g != built_grid) {
     const int from = built_grid;
     set_width(g);
@@ -110,8 +140,7 @@ void start_on(int g) {
   std::memcpy(low_memory_at(mem::text_pages), fresh[g].video.data(), grids[g].cell_bytes());
 }
 
-void check_cursor(const Grid& grid) {
-  const ImageRecord& r = page0();
+void check_cursor(const Grid& grid, const ImageRecord& r) {
   const int col = r.cursor_col, row = r.cursor_row;
   FUZZ_CHECK(col >= 1 && col <= grid.columns, "cursor column %d of %d", col, grid.columns);
   const bool in_view = row >= r.view_top && row <= r.view_bottom;
@@ -120,8 +149,14 @@ void check_cursor(const Grid& grid) {
 }
 
 // Before the page is the guard; after page 0's cells come the other pages
-// as built, then the guard past the end of video memory.
+// as built, then the guard past the end of video memory. PRINT to an image
+// changes none of it.
 void check_outside_page0(int g) {
+  if (grids[g].image) {
+    FUZZ_CHECK(std::memcmp(low_memory_at(mem::text_pages - guard), video_before.data(), video_before.size()) == 0,
+               "PRINT to an image changed video memory");
+    return;
+  }
   const uint32_t page_end = mem::text_pages + static_cast<uint32_t>(grids[g].cell_bytes());
   FUZZ_CHECK(std::memcmp(low_memory_at(mem::text_pages - guard), before_pattern.data(), guard) == 0,
              "bytes before the page changed");
@@ -141,20 +176,44 @@ void print_call(fuzz::Input& in) {
   }
 }
 
+// A place from low to high. A range of at most 256 takes one byte as it
+// always did; a longer one (the side of a largest image) is reached near
+// either end, where its edge is: the byte's low bit picks the end.
+int pick_between(fuzz::Input& in, int low, int high) {
+  const int span = high - low + 1;
+  if (span <= 256) return low + in.pick(span);
+  const int b = in.u8();
+  return b & 1 ? high - (b >> 1) : low + (b >> 1);
+}
+
+void make_image(int g) {
+  FreshImage& f = fresh_image[g];
+  const int32_t handle = rt_new_image(grids[g].columns, grids[g].rows, 0, 7);
+  FUZZ_CHECK(handle < -1, "a %d x %d text image could not be made", grids[g].columns, grids[g].rows);
+  f.index = -handle;
+  f.record = image_at(f.index);
+  f.cells.assign(f.record.pixels, f.record.pixels + grids[g].cell_bytes());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::abort_on_process_exit();
   set_clock_source(&clock_source);
   string_storage_startup();
+  int last_screen_grid = 0;
   for (int g = 0; g < grid_count; ++g) {
+    if (grids[g].image) continue;
     screen_startup();
     set_width(g);
     fresh[g].page0 = without_palette(page0());
     fresh[g].video.assign(low_memory_at(mem::text_pages), low_memory_at(video_end));
+    last_screen_grid = g;
   }
-  built_grid = grid_count - 1;
+  built_grid = last_screen_grid;
   built_page0 = page0();
+  for (int g = 0; g < grid_count; ++g)
+    if (grids[g].image) make_image(g);
   before_pattern.fill(guard_before);
   after_pattern.fill(guard_after);
   std::memcpy(low_memory_at(mem::text_pages - guard), before_pattern.data(), guard);
@@ -169,21 +228,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Grid grid = grids[g];
   start_on(g);
 
-  std::array<uint8_t, max_cell_bytes> kept;
-  const uint8_t* cells = low_memory_at(mem::text_pages);
+  static std::array<uint8_t, max_cell_bytes> kept;
+  const uint8_t* cells = target(g).pixels;
   for (int trial = 0; trial < max_trials && !in.empty(); ++trial) {
-    const int top = 1 + in.pick(grid.rows);
-    const int bottom = top + in.pick(grid.rows - top + 1);
+    const int top = pick_between(in, 1, grid.rows);
+    const int bottom = pick_between(in, top, grid.rows);
     rt_view_print(top, bottom, 3);
-    const int row = in.pick(5) == 0 ? grid.rows : top + in.pick(bottom - top + 1);
-    rt_locate(row, 1 + in.pick(grid.columns), 0, 0, 0, 3);
+    const int row = in.pick(5) == 0 ? grid.rows : pick_between(in, top, bottom);
+    rt_locate(row, pick_between(in, 1, grid.columns), 0, 0, 0, 3);
     FUZZ_CHECK(shared_flags.pending_error.load() == 0, "view %d-%d, row %d refused", top, bottom, row);
 
     std::memcpy(kept.data(), cells, grid.cell_bytes());
     const int calls = 1 + in.pick(max_calls);
     for (int call = 0; call < calls; ++call) {
       print_call(in);
-      check_cursor(grid);
+      check_cursor(grid, target(g));
     }
     for (int r = 1; r < grid.rows; ++r) {
       const size_t at = static_cast<size_t>(r - 1) * grid.row_bytes();

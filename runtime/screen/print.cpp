@@ -58,9 +58,15 @@ void scroll_graphics_view(ImageRecord& r) {
   fill_pixels(top + moved * line, (band_bottom - band_top - moved) * static_cast<size_t>(r.width), r);
 }
 
+// The cursor fields are 16-bit, and a text image may be 32,767 cells wide
+// or high: a step is compared with the edge before it is taken, so the
+// cursor never passes 32,767 and wraps round to a negative place.
 void new_line_on(ImageRecord& r) {
   r.cursor_col = 1;
-  if (++r.cursor_row <= r.view_bottom) return;
+  if (r.cursor_row < r.view_bottom) {
+    ++r.cursor_row;
+    return;
+  }
   if (r.is_text)
     scroll_text_view(r);
   else
@@ -82,9 +88,11 @@ void put_char_on(ImageRecord& r, uint8_t code) {
 // the last column; any other breaks the line.
 void print_glyph(ImageRecord& r, uint8_t code, CharContext& c) {
   put_char_on(r, code);
-  ++r.cursor_col;
   int32_t columns = text_columns(r);
-  if (r.cursor_col <= columns) return;
+  if (r.cursor_col < columns) {
+    ++r.cursor_col;
+    return;
+  }
   if (!c.newline && c.last) {
     r.cursor_col = static_cast<int16_t>(columns);
     r.holding = 1;
@@ -121,10 +129,12 @@ void control_clear(ImageRecord&, CharContext&) { rt_cls(0, 0, 0); }
 void control_right(ImageRecord& r, CharContext&) {
   int32_t columns = text_columns(r);
   if (r.cursor_row >= r.view_bottom && r.cursor_col >= columns) return;
-  if (++r.cursor_col > columns) {
-    r.cursor_col = 1;
-    ++r.cursor_row;
+  if (r.cursor_col < columns) {
+    ++r.cursor_col;
+    return;
   }
+  r.cursor_col = 1;
+  ++r.cursor_row;
 }
 
 void control_left(ImageRecord& r, CharContext&) {

@@ -38,9 +38,15 @@ struct TestWindow {
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0);
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
-    XEvent event;
-    do XNextEvent(display, &event);
-    while (event.type != MapNotify);
+    XSync(display, False);
+    // Bounded: a window that is never mapped fails the suite's set-up.
+    const bool mapped = wait_until([&] {
+      XEvent event;
+      while (XPending(display))
+        if (XNextEvent(display, &event), event.type == MapNotify) return true;
+      return false;
+    });
+    if (!mapped) return false;
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     return true;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -27,11 +29,68 @@ namespace {
 const char* const error_text = "Line: 120 (in main module)\nIllegal function call\nContinue?";
 const char* const error_caption = "Unhandled Error #5";
 
+// Bounds of the waits on the server and its windows: generous for a busy
+// machine, yet a test that fails still ends in seconds.
+constexpr int appear_ms = 10000;
+constexpr auto answer_limit = std::chrono::seconds(5);
+
 ChildResult xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/usr/bin/xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_child(argv, {}, 10);
 }
+
+// The id of the window titled exactly `caption` once it exists; 0 when it
+// does not appear in time.
+Window wait_for_window_named(const std::string& caption) {
+  Window found = 0;
+  wait_until(
+      [&] {
+        const ChildResult r = xdotool({"search", "--name", "^" + caption + "$"});
+        if (r.exit_code == 0) found = std::strtoul(r.out.c_str(), nullptr, 10);
+        return found != 0;
+      },
+      appear_ms);
+  return found;
+}
+
+// A message box shown on a worker thread, as the program's threads show
+// them. However the test goes, the box is taken down when this goes out of
+// scope, the way shutdown takes it down: a failed assertion must not leave
+// the worker on a box nobody answers (the future would wait for it for
+// ever, and the test with it).
+class BoxOnWorker {
+ public:
+  explicit BoxOnWorker(std::function<int()> show) : answer_(std::async(std::launch::async, std::move(show))) {}
+  BoxOnWorker(unsigned style = box_yes_no | box_system_modal, const char* caption = error_caption,
+              unsigned long parent = 0)
+      : BoxOnWorker([=] {
+          X11MessageBox box(parent);
+          return box.show(error_text, caption, style);
+        }) {}
+  ~BoxOnWorker() {
+    if (answered(std::chrono::milliseconds(0))) return;
+    shared_flags.closing = 1;
+    const bool closed = answered(answer_limit);
+    shared_flags.closing = 0;
+    if (closed) return;
+    std::fprintf(stderr, "a message box stayed up after shutdown asked it to close; giving up\n");
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  BoxOnWorker(const BoxOnWorker&) = delete;
+  BoxOnWorker& operator=(const BoxOnWorker&) = delete;
+
+  // True too once the answer has been taken.
+  bool answered(std::chrono::milliseconds within) {
+    return !answer_.valid() || answer_.wait_for(within) == std::future_status::ready;
+  }
+  // The answer, or -1 when the box does not close within five seconds.
+  int answer() { return answer_.valid() && answered(answer_limit) ? answer_.get() : -1; }
+
+ private:
+  std::future<int> answer_;
+};
 
 std::string property_text(Display* d, Window w, const char* name, const char* type) {
   Atom actual = 0;
@@ -83,34 +142,18 @@ class X11MessageBoxTest : public ::testing::Test {
     ASSERT_EQ(failure_, "");
   }
 
-  // Shows the box on a worker thread and waits for it to appear and take
-  // the keyboard; 0 when it does not.
-  Window open_box(std::future<int>& answer, unsigned style = box_yes_no | box_system_modal,
-                  const char* caption = error_caption, unsigned long parent = 0) {
-    answer = std::async(std::launch::async, [=] {
-      X11MessageBox box(parent);
-      return box.show(error_text, caption, style);
-    });
-    Window found = 0;
-    const std::string pattern = std::string("^") + caption + "$";
-    wait_until([&] {
-      const ChildResult r = xdotool({"search", "--name", pattern});
-      if (r.exit_code == 0) found = std::strtoul(r.out.c_str(), nullptr, 10);
-      return found != 0;
-    });
-    if (found == 0) return 0;
-    wait_until([&] {
-      Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(display_, &focus, &revert);
-      return focus == found;
-    });
-    return found;
-  }
-
-  // The answer, or -1 when the box does not close within five seconds.
-  static int answer_of(std::future<int>& answer) {
-    return answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? answer.get() : -1;
+  // Waits for the box to appear and take the keyboard; 0 when it does not.
+  Window wait_for_box(const char* caption = error_caption) {
+    const Window found = wait_for_window_named(caption);
+    const bool focused = found != 0 && wait_until(
+                                           [&] {
+                                             Window focus = 0;
+                                             int revert = 0;
+                                             XGetInputFocus(display_, &focus, &revert);
+                                             return focus == found;
+                                           },
+                                           appear_ms);
+    return focused ? found : 0;
   }
 
   void send_close_request(Window w) {
@@ -143,9 +186,9 @@ class X11MessageBoxTest : public ::testing::Test {
 TEST_F(X11MessageBoxTest, TitleTypeAndPlace) {
   Window parent = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 50, 50, 0, 0, 0);
   XSync(display_, False);
-  std::future<int> answer;
-  const Window box = open_box(answer, box_yes_no | box_system_modal, error_caption, parent);
-  ASSERT_NE(box, 0u) << "no box appeared";
+  BoxOnWorker shown(box_yes_no | box_system_modal, error_caption, parent);
+  const Window box = wait_for_box();
+  ASSERT_NE(box, 0u) << "no box appeared with the keyboard";
   EXPECT_EQ(property_text(display_, box, "WM_NAME", "STRING"), error_caption);
   EXPECT_EQ(property_text(display_, box, "_NET_WM_NAME", "UTF8_STRING"), error_caption);
   EXPECT_EQ(property_text(display_, box, "_NET_WM_WINDOW_TYPE", "ATOM"), "_NET_WM_WINDOW_TYPE_DIALOG");
@@ -157,7 +200,7 @@ TEST_F(X11MessageBoxTest, TitleTypeAndPlace) {
   // Wide enough for the longest line in the 6-pixel "fixed" font.
   EXPECT_GE(a.width, 6 * 21);
   EXPECT_EQ(xdotool({"key", "y"}).exit_code, 0);
-  EXPECT_EQ(answer_of(answer), button_yes);
+  EXPECT_EQ(shown.answer(), button_yes);
   XDestroyWindow(display_, parent);
   XSync(display_, False);
 }
@@ -172,36 +215,36 @@ TEST_F(X11MessageBoxTest, KeysAnswerYesNoBoxes) {
       {{"Tab", "Tab", "space"}, button_yes},               {{"Right", "KP_Enter"}, button_no},
   };
   for (const Case& c : cases) {
-    std::future<int> answer;
-    ASSERT_NE(open_box(answer), 0u) << c.keys[0];
+    BoxOnWorker shown;
+    ASSERT_NE(wait_for_box(), 0u) << c.keys[0];
     std::vector<std::string> args{"key"};
     args.insert(args.end(), c.keys.begin(), c.keys.end());
     EXPECT_EQ(xdotool(args).exit_code, 0);
-    EXPECT_EQ(answer_of(answer), c.expected) << c.keys[0] << " (" << c.keys.size() << " keys)";
+    EXPECT_EQ(shown.answer(), c.expected) << c.keys[0] << " (" << c.keys.size() << " keys)";
   }
 }
 
 TEST_F(X11MessageBoxTest, OkBoxAnswersOkToEverything) {
   for (const char* key : {"Return", "Escape", "close"}) {
-    std::future<int> answer;
-    const Window box = open_box(answer, box_ok | box_system_modal, "Critical Error #1");
+    BoxOnWorker shown(box_ok | box_system_modal, "Critical Error #1");
+    const Window box = wait_for_box("Critical Error #1");
     ASSERT_NE(box, 0u) << key;
     EXPECT_EQ(xdotool({"key", "y"}).exit_code, 0);  // no Yes here: the box stays
-    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+    EXPECT_FALSE(shown.answered(std::chrono::milliseconds(150)));
     if (std::string(key) == "close")
       send_close_request(box);
     else
       EXPECT_EQ(xdotool({"key", key}).exit_code, 0);
-    EXPECT_EQ(answer_of(answer), button_ok) << key;
+    EXPECT_EQ(shown.answer(), button_ok) << key;
   }
 }
 
 TEST_F(X11MessageBoxTest, CloseRequestCountsAsNo) {
-  std::future<int> answer;
-  const Window box = open_box(answer);
+  BoxOnWorker shown;
+  const Window box = wait_for_box();
   ASSERT_NE(box, 0u);
   send_close_request(box);
-  EXPECT_EQ(answer_of(answer), button_no);
+  EXPECT_EQ(shown.answer(), button_no);
 }
 
 TEST_F(X11MessageBoxTest, ClicksOnButtonsOnly) {
@@ -211,16 +254,16 @@ TEST_F(X11MessageBoxTest, ClicksOnButtonsOnly) {
     int expected;
   } const cases[] = {{-40, button_yes}, {40, button_no}};
   for (const Case& c : cases) {
-    std::future<int> answer;
-    const Window box = open_box(answer);
+    BoxOnWorker shown;
+    const Window box = wait_for_box();
     ASSERT_NE(box, 0u);
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(display_, box, &a));
     click(box, 8, 8);  // the text, not a button
     click(box, a.width / 2, -28);  // the gap between the buttons
-    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+    EXPECT_FALSE(shown.answered(std::chrono::milliseconds(150)));
     click(box, a.width / 2 + c.from_centre, -28);
-    EXPECT_EQ(answer_of(answer), c.expected) << c.from_centre;
+    EXPECT_EQ(shown.answer(), c.expected) << c.from_centre;
   }
 }
 
@@ -230,19 +273,11 @@ TEST_F(X11MessageBoxTest, ShownFromWorkerWhileAnotherConnectionIsBusy) {
   Window game = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 200, 0, 0, 0);
   XMapWindow(display_, game);
   GC gc = XCreateGC(display_, game, 0, nullptr);
-  std::future<int> answer = std::async(std::launch::async, [] {
-    X11MessageBox box;
-    return box.show(error_text, error_caption, box_yes_no | box_system_modal);
-  });
+  BoxOnWorker shown;
   std::atomic<bool> box_up{false};
   std::atomic<bool> answered{false};
   std::thread player([&] {
-    Window found = 0;
-    wait_until([&] {
-      const ChildResult r = xdotool({"search", "--name", "^Unhandled Error #5$"});
-      if (r.exit_code == 0) found = std::strtoul(r.out.c_str(), nullptr, 10);
-      return found != 0;
-    });
+    const Window found = wait_for_window_named(error_caption);
     box_up = found != 0;
     if (found != 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -251,7 +286,7 @@ TEST_F(X11MessageBoxTest, ShownFromWorkerWhileAnotherConnectionIsBusy) {
     answered = true;
   });
   int rounds_while_up = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(appear_ms + 1000);
   while (!answered && std::chrono::steady_clock::now() < deadline) {
     XSetForeground(display_, gc, static_cast<unsigned long>(rounds_while_up * 997));
     XFillRectangle(display_, game, gc, 0, 0, 320, 200);
@@ -261,7 +296,7 @@ TEST_F(X11MessageBoxTest, ShownFromWorkerWhileAnotherConnectionIsBusy) {
   }
   player.join();
   ASSERT_TRUE(box_up) << "no box appeared";
-  EXPECT_EQ(answer_of(answer), button_no);
+  EXPECT_EQ(shown.answer(), button_no);
   // About 300 ms at 5 ms a round; a drawing thread held up by the box would
   // manage a handful at most.
   EXPECT_GT(rounds_while_up, 20);
@@ -271,10 +306,10 @@ TEST_F(X11MessageBoxTest, ShownFromWorkerWhileAnotherConnectionIsBusy) {
 }
 
 TEST_F(X11MessageBoxTest, ShutdownTakesTheBoxDown) {
-  std::future<int> answer;
-  ASSERT_NE(open_box(answer), 0u);
+  BoxOnWorker shown;
+  ASSERT_NE(wait_for_box(), 0u);
   shared_flags.closing = 1;
-  const int result = answer_of(answer);
+  const int result = shown.answer();
   shared_flags.closing = 0;
   EXPECT_EQ(result, box_failed);
 }
@@ -289,17 +324,12 @@ TEST_F(X11MessageBoxTest, TerminalWithoutDisplayThenInstalledBackend) {
   setenv("DISPLAY", display.c_str(), 1);
 
   ASSERT_TRUE(install_x11_message_boxes(0));
-  std::future<int> answer = std::async(std::launch::async, [] {
-    return show_message_box("Out of memory", "Critical Error #1", box_ok | box_system_modal);
-  });
-  Window found = 0;
-  ASSERT_TRUE(wait_until([&] {
-    const ChildResult r = xdotool({"search", "--name", "^Critical Error #1$"});
-    if (r.exit_code == 0) found = std::strtoul(r.out.c_str(), nullptr, 10);
-    return found != 0;
-  }));
+  BoxOnWorker shown(
+      [] { return show_message_box("Out of memory", "Critical Error #1", box_ok | box_system_modal); });
+  const Window found = wait_for_window_named("Critical Error #1");
+  ASSERT_NE(found, 0u);
   send_close_request(found);
-  EXPECT_EQ(answer_of(answer), button_ok);
+  EXPECT_EQ(shown.answer(), button_ok);
   set_message_box_backend(nullptr);
 }
 
@@ -316,25 +346,26 @@ TEST(X11MessageBoxWithWindowManager, KeyAndCloseAnswer) {
     int expected;
   } const cases[] = {{"n", button_no}, {"y", button_yes}, {"close", button_no}};
   for (const Case& c : cases) {
-    std::future<int> answer = std::async(std::launch::async, [] {
-      X11MessageBox box;
-      return box.show(error_text, error_caption, box_yes_no | box_system_modal);
-    });
-    std::string id;
-    ASSERT_TRUE(wait_until([&] {
-      const ChildResult r = xdotool({"search", "--name", "^Unhandled Error #5$"});
-      id = r.out.substr(0, r.out.find('\n'));
-      return r.exit_code == 0;
-    }));
-    ASSERT_TRUE(wait_until([&] { return xdotool({"getwindowfocus"}).out.find(id) == 0; })) << c.action;
+    BoxOnWorker shown;
+    const Window box = wait_for_window_named(error_caption);
+    ASSERT_NE(box, 0u) << c.action;
+    const std::string id = std::to_string(box);
+    std::string focus;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          const std::string out = xdotool({"getwindowfocus"}).out;
+          focus = out.substr(0, out.find('\n'));
+          return focus == id;
+        },
+        appear_ms))
+        << c.action << ": the box " << id << " never had the focus; the last focused window was " << focus;
     if (std::string(c.action) == "close") {
       // What the frame's close button does.
       ASSERT_EQ(xdotool({"key", "alt+F4"}).exit_code, 0);
     } else {
       ASSERT_EQ(xdotool({"key", c.action}).exit_code, 0);
     }
-    EXPECT_EQ(answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? answer.get() : -1, c.expected)
-        << c.action;
+    EXPECT_EQ(shown.answer(), c.expected) << c.action;
   }
 }
 

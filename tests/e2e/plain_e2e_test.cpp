@@ -68,7 +68,9 @@ class PlainGame {
   }
   ~PlainGame() {
     close_input();
-    if (!exited_) {
+    // pid_ is -1 when the pipes or the fork failed: kill(-1) would signal
+    // every process there is.
+    if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -83,7 +85,9 @@ class PlainGame {
     if (input_ >= 0) close(input_);
     input_ = -1;
   }
-  void signal(int sig) { kill(pid_, sig); }
+  void signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   std::string output() {
     std::lock_guard<std::mutex> hold(mutex_);
     return out_;

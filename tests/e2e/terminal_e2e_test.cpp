@@ -28,9 +28,11 @@ std::string quote(const std::string& s) {
   return q + "'";
 }
 
+// A shell command's output. Each is bounded: a tmux that does not answer
+// within 10 s is killed, and the test goes on to fail on what it lacks.
 std::string run_command(const std::string& command) {
   std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(("timeout -k 2 10 " + command).c_str(), "r");
   if (pipe == nullptr) return out;
   std::array<char, 4096> buffer;
   size_t n;
@@ -125,6 +127,35 @@ std::string row_text(const Grid& grid, size_t row) {
   return s;
 }
 
+// A process's state letter and parent, from /proc; state 0 when it is gone.
+struct ProcessState {
+  char state = 0;
+  pid_t parent = 0;
+};
+ProcessState process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  ProcessState p;
+  const size_t name_end = line.rfind(')');
+  if (name_end != std::string::npos) std::sscanf(line.c_str() + name_end + 1, " %c %d", &p.state, &p.parent);
+  return p;
+}
+
+// Ended: gone, or a zombie that its parent has not collected yet.
+bool process_gone_within(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  auto gone = [pid] {
+    const char state = process_state(pid).state;
+    return state == 0 || state == 'Z';
+  };
+  while (std::chrono::steady_clock::now() < until) {
+    if (gone()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return gone();
+}
+
 class TmuxGame {
  public:
   // Starts the game in a detached pane of `columns` x `rows`. After the game
@@ -139,8 +170,17 @@ class TmuxGame {
                                "tr '\\n' ' '; echo; exec sleep 600";
     run_command("tmux -f /dev/null -L " + socket_ + " new-session -d -x " + std::to_string(columns) + " -y " +
                 std::to_string(rows) + " " + quote("sh -c " + quote(script)) + " 2>&1");
+    const std::string pids = tmux("display -p -t 0 '#{pid} #{pane_pid}'");
+    std::sscanf(pids.c_str(), "%d %d", &server_pid_, &pane_pid_);
   }
-  ~TmuxGame() { run_command("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
+  // The pane's processes (the game, its shell) go first, by their process
+  // group, so that none is left behind when the game does not end on the
+  // hang-up the server's end sends; then the server, killed if it lingers.
+  ~TmuxGame() {
+    if (pane_pid_ > 0 && process_state(pane_pid_).parent == server_pid_) kill(-pane_pid_, SIGKILL);
+    run_command("tmux -L " + socket_ + " kill-server 2>/dev/null");
+    if (server_pid_ > 0 && !process_gone_within(server_pid_, 2000ms)) kill(server_pid_, SIGKILL);
+  }
 
   std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
   void keys(const std::string& args) { tmux("send-keys -t 0 " + args); }
@@ -191,11 +231,11 @@ class TmuxGame {
     return false;
   }
   const Grid& last() const { return last_; }
-  // The game's process id: the pane shell's only child.
+  // The game's process id: the pane shell's only child; 0 when there is none.
   pid_t game_pid() {
-    const std::string shell = tmux("display -p -t 0 '#{pane_pid}'");
-    std::ifstream children("/proc/" + std::to_string(std::stoi(shell)) + "/task/" + std::to_string(std::stoi(shell)) +
-                           "/children");
+    if (pane_pid_ <= 0) return 0;
+    const std::string shell = std::to_string(pane_pid_);
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
     pid_t pid = 0;
     children >> pid;
     return pid;
@@ -204,6 +244,7 @@ class TmuxGame {
  private:
   static inline int counter_ = 0;
   std::string socket_;
+  pid_t server_pid_ = 0, pane_pid_ = 0;
   Grid last_;
 };
 
@@ -386,15 +427,6 @@ class HarnessLog {
  private:
   std::string path_;
 };
-
-bool process_gone_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (kill(pid, 0) != 0) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return kill(pid, 0) != 0;
-}
 
 // SIGTERM, or the terminal itself going away, while a box waits for the
 // player: the box gives up and the program ends the orderly way, exit code

@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,15 +22,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Bounds of the helpers' own waits: an X server's start, xdotool, xwd and a
+// server's end. Generous for a busy machine; a stuck helper is killed then.
+constexpr double server_start_limit = 15;
+constexpr double helper_limit = 10;
+constexpr double server_end_limit = 5;
+
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 pid_t spawn(const std::vector<std::string>& args, const std::string& display, int out_fd, int err_fd,
             int keep_fd = -1) {
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // Child: its own process group, so that a stuck child can be killed
-  // with everything it started.
+  // with everything it started; and killed if the test process dies first,
+  // so that no server or program outlives a crashed or timed-out test.
   setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   if (out_fd >= 0) dup2(out_fd, 1);
   if (err_fd >= 0) dup2(err_fd, 2);
@@ -62,6 +74,38 @@ int shift_of(uint32_t mask) {
   return s;
 }
 
+// Waits up to `seconds` for a spawned child to end; past that its whole
+// process group is killed. The exit status, as waitpid gives it, or -1
+// when the child had to be killed.
+int wait_or_kill(pid_t pid, double seconds) {
+  const auto start = Clock::now();
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (since(start) >= seconds) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(2000);
+  }
+  return status;
+}
+
+// Reads `fd` to its end, for at most `seconds`; false when time ran out.
+bool read_all(int fd, std::string& into, double seconds) {
+  const auto start = Clock::now();
+  char buffer[65536];
+  for (;;) {
+    const double left = seconds - since(start);
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return true;
+    into.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 // --- Xvfb -------------------------------------------------------------------
@@ -75,12 +119,25 @@ XvfbServer::XvfbServer(const std::string& screen) {
                null_fd, null_fd, fds[1]);
   close(null_fd);
   close(fds[1]);
-  // Xvfb writes the display number once it accepts connections.
+  // Xvfb writes the display number once it accepts connections; a server
+  // that has not done so in time is not waited for any longer.
   std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  bool reported = false;
+  const auto start = Clock::now();
+  while (!reported && since(start) < server_start_limit) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    reported = c == '\n';
+    if (!reported) number += c;
+  }
   close(fds[0]);
-  if (!number.empty()) display_ = ":" + number;
+  if (!reported || number.empty()) {
+    kill_server(SIGKILL);
+    return;
+  }
+  display_ = ":" + number;
 }
 
 XvfbServer::~XvfbServer() { kill_server(SIGTERM); }
@@ -88,8 +145,7 @@ XvfbServer::~XvfbServer() { kill_server(SIGTERM); }
 void XvfbServer::kill_server(int signal) {
   if (pid_ <= 0) return;
   kill(pid_, signal);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  wait_or_kill(pid_, server_end_limit);
   pid_ = -1;
 }
 
@@ -214,13 +270,15 @@ Screenshot parse_xwd(const std::string& b) {
 }
 
 Screenshot capture_root(const std::string& display) {
-  const std::string command = "DISPLAY=" + display + " xwd -root -silent";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t pid = spawn({"xwd", "-root", "-silent"}, display, out[1], -1);
+  close(out[1]);
   std::string bytes;
-  char buffer[65536];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
-  const int status = pclose(pipe);
+  const bool whole = pid > 0 && read_all(out[0], bytes, helper_limit);
+  close(out[0]);
+  const int status = pid > 0 ? wait_or_kill(pid, whole ? helper_limit : 0) : -1;
+  if (!whole) bytes.clear();
   if (std::getenv("GF_E2E_DEBUG")) {
     std::fprintf(stderr, "xwd: %zu bytes, status %d\n", bytes.size(), status);
     if (FILE* f = std::fopen("/tmp/gf_e2e_last.xwd", "wb")) {
@@ -305,7 +363,7 @@ int xdotool(const std::string& display, const std::vector<std::string>& args) {
   const int null_fd = open("/dev/null", O_WRONLY);
   const pid_t pid = spawn(argv, display, null_fd, null_fd);
   close(null_fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (pid < 0) return -1;
+  const int status = wait_or_kill(pid, helper_limit);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -82,7 +82,10 @@ FILE* said_to = stdout;
 
 template <class... Args>
 void say(const char* format, Args... args) {
-  std::fprintf(said_to, format, args...);
+  if constexpr (sizeof...(Args) == 0)
+    std::fputs(format, said_to);  // a plain line: no format to read
+  else
+    std::fprintf(said_to, format, args...);
   std::fputc('\n', said_to);
   std::fflush(said_to);
 }

@@ -23,7 +23,10 @@ FILE* harness_out();
 
 template <class... Args>
 void say(const char* format, Args... args) {
-  std::fprintf(harness_out(), format, args...);
+  if constexpr (sizeof...(Args) == 0)
+    std::fputs(format, harness_out());  // a plain line: no format to read
+  else
+    std::fprintf(harness_out(), format, args...);
   std::fputc('\n', harness_out());
   std::fflush(harness_out());
 }

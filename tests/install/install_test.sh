@@ -21,6 +21,7 @@ expected_files() {
 755 bin/greyfallow
 644 share/applications/greyfallow.desktop
 644 share/doc/greyfallow/CC-BY-SA-4.0.txt
+644 share/doc/greyfallow/LICENSE
 644 share/doc/greyfallow/NOTICE
 644 share/doc/greyfallow/README.md
 ${icons}644 share/man/man6/greyfallow.6.gz
@@ -30,7 +31,7 @@ EOF2
 
 for prefix in /usr/local /opt/greyfallow; do
   dest="$work/dest$(echo "$prefix" | tr / _)"
-  out=$(DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" 2>&1) || fail "install to $prefix: $out"
+  out=$(DESTDIR="$dest" timeout -k 5 60 cmake --install "$build" --prefix "$prefix" 2>&1) || fail "install to $prefix: $out"
   root="$dest$prefix"
   [ -d "$root" ] || fail "nothing under $root"
   # Nothing outside the prefix, and exactly the expected files in it.
@@ -45,11 +46,11 @@ for prefix in /usr/local /opt/greyfallow; do
   icon_name=$(sed -n 's/^Icon=//p' "$desktop")
   [ -x "$root/bin/$exec_name" ] || fail "Exec=$exec_name is not the installed program"
   [ -f "$root/share/icons/hicolor/256x256/apps/$icon_name.png" ] || fail "Icon=$icon_name has no installed icon"
-  check=$(appstreamcli validate-tree --no-net --pedantic "$root" 2>&1) || fail "appstreamcli validate-tree:"$'\n'"$check"
+  check=$(timeout -k 5 60 appstreamcli validate-tree --no-net --pedantic "$root" 2>&1) || fail "appstreamcli validate-tree:"$'\n'"$check"
   for size in 16 32 48 64 128 256; do
     info=$(file -b "$root/share/icons/hicolor/${size}x${size}/apps/greyfallow.png")
     [[ $info == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "icon ${size}x${size}: $info"
   done
-  [ "$("$root/bin/greyfallow" --version)" = "greyfallow $version" ] || fail "the installed program's --version"
+  [ "$(timeout -k 5 20 "$root/bin/greyfallow" --version </dev/null)" = "greyfallow $version" ] || fail "the installed program's --version"
   echo "install to $prefix: $(echo "$got" | wc -l) files as expected"
 done

@@ -17,7 +17,7 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page_gz" 2>/dev/null | col -b)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS CONTROLS "EXIT STATUS" FILES; do
   grep -qx "$section" <<<"$text" || fail "no $section section"
 done
-options=$("$program" --help | grep -oE '^  --[a-z]+' | tr -d ' ')
+options=$(timeout -k 5 20 "$program" --help </dev/null | grep -oE '^  --[a-z]+' | tr -d ' ')
 [ -n "$options" ] || fail "no options read from $program --help"
 for option in $options; do
   grep -qE -- "(^|[^-a-z])$option([^-a-z]|$)" <<<"$text" || fail "$option (from --help) is not in the page"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from this build: exactly the expected
 # files, the game in /usr/games, dependencies read from the program's
-# libraries, and no lintian errors (warnings and remarks are printed).
-#   package_test.sh BUILD_DIR VERSION
+# libraries, no lintian errors and no hardening tag of any level (other
+# warnings and remarks are printed), and the sizes the README gives.
+#   package_test.sh BUILD_DIR VERSION README
 set -uo pipefail
-build=$1 version=$2
+build=$1 version=$2 readme=$3
 fail() { echo "FAIL: $*"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-out=$(cpack --config "$build/CPackConfig.cmake" -B "$work" 2>&1) || fail "cpack:"$'\n'"$out"
+out=$(timeout -k 5 120 cpack --config "$build/CPackConfig.cmake" -B "$work" 2>&1) || fail "cpack:"$'\n'"$out"
 deb=$(ls "$work"/greyfallow_*.deb 2>/dev/null)
 [ "$deb" = "$work/greyfallow_${version}_$(dpkg --print-architecture).deb" ] || fail "package file: $deb"$'\n'"$out"
 
@@ -46,8 +47,25 @@ owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/games/greyfallow > "$work/program"
 [[ $(file -b "$work/program") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$work/program")"
 
-report=$(lintian --allow-root --fail-on error --display-info "$deb" 2>&1)
+report=$(timeout -k 5 150 lintian --allow-root --fail-on error --display-info "$deb" 2>&1)
 rc=$?
 [ -n "$report" ] && echo "$report"
 [ $rc -eq 0 ] || fail "lintian reports errors (exit $rc)"
-echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Installed-Size $(field Installed-Size) KiB; Depends: $depends"
+# The program is built with Debian's hardening flags (fortify, stack
+# protector, RELRO, BIND_NOW); lintian shows a missing one even as a remark.
+hardening=$(grep -E ': hardening-' <<<"$report")
+[ -z "$hardening" ] || fail "lintian finds hardening missing:"$'\n'"$hardening"
+
+# The README's figures, within 5 %: they hold across small changes of the
+# code and catch a figure left behind when the package grows or shrinks.
+deb_bytes=$(stat -c %s "$deb")
+deb_kib=$(((deb_bytes + 512) / 1024))
+installed_kib=$(field Installed-Size)
+said=$(tr '\n' ' ' <"$readme" | grep -oE 'The \.deb is about [0-9]+ KiB; +installed, [0-9]+ KiB' | grep -oE '[0-9]+')
+said_deb=$(sed -n 1p <<<"$said") said_installed=$(sed -n 2p <<<"$said")
+[ -n "$said_deb" ] && [ -n "$said_installed" ] || fail "no 'The .deb is about N KiB; installed, M KiB' in $readme"
+near() { awk -v got="$1" -v said="$2" 'BEGIN { exit !(got >= said * 0.95 && got <= said * 1.05) }'; }
+near "$deb_kib" "$said_deb" && near "$installed_kib" "$said_installed" ||
+  fail "the README says the .deb is about $said_deb KiB and installs $said_installed KiB;" \
+    "this build gives $deb_kib KiB ($deb_bytes bytes) and $installed_kib KiB"
+echo "$(basename "$deb"): $deb_bytes bytes ($deb_kib KiB), Installed-Size $installed_kib KiB; Depends: $depends"

@@ -267,6 +267,24 @@ TEST_F(ClsColorLocateTest, ViewPrintSetsTheRowsAndHomesTheCursor) {
   EXPECT_EQ(rt_csrlin(), 25);
 }
 
+// On the tallest text image the view may reach row 32,767, which the
+// 16-bit cursor row holds but cannot pass.
+TEST_F(ClsColorLocateTest, AViewPrintToTheLastRowOfTheTallestImageScrollsThere) {
+  constexpr int rows = 32767;
+  ASSERT_LT(write_to_new_text_image(4, rows), -1);
+  rt_view_print(0, 0, 0);
+  ASSERT_EQ(write_image().view_bottom, rows);
+  locate(rows, 3);
+  EXPECT_EQ(rt_csrlin(), rows);
+  EXPECT_EQ(rt_pos(0), 3);
+  print("end", true);  // wraps after "en", and the line end scrolls once more
+  EXPECT_EQ(write_page_text(rows - 2, 3, 2), "en");
+  EXPECT_EQ(write_page_text(rows - 1, 1, 4), "d   ");
+  EXPECT_EQ(write_page_text(rows, 1, 4), "    ");
+  EXPECT_EQ(rt_csrlin(), rows);
+  EXPECT_EQ(rt_pos(0), 1);
+}
+
 TEST_F(ClsColorLocateTest, WidthRebuildsTheScreenWithTheMatchingFont) {
   struct Case {
     int32_t columns, rows, passed;

@@ -279,4 +279,62 @@ TEST_F(PrintTest, FortyColumnScreenWrapsAtColumn40) {
   EXPECT_EQ(row_trimmed(0, 2), "mmmmm");
 }
 
+// The cursor fields are 16-bit and a text image may be 32,767 cells wide or
+// high: at that edge PRINT wraps and scrolls as on any page.
+constexpr int largest_side = 32767;
+
+TEST_F(PrintTest, TheWidestImageWrapsAtItsLastColumn) {
+  ASSERT_LT(write_to_new_text_image(largest_side, 3), -1);
+  print(std::string(largest_side - 1, 'a') + "zbc");
+  EXPECT_EQ(write_page_text(1, largest_side - 1, 2), "az");
+  EXPECT_EQ(write_page_text(2, 1, 3), "bc ");
+  EXPECT_EQ(rt_pos(0), 3);
+  EXPECT_EQ(rt_csrlin(), 2);
+
+  locate(1, 1);
+  print(std::string(largest_side, 'h'));  // fills the row and holds there
+  EXPECT_EQ(write_image().holding, 1);
+  EXPECT_EQ(write_image().cursor_col, largest_side);
+  EXPECT_EQ(rt_pos(0), 1);
+  EXPECT_EQ(rt_csrlin(), 2);
+}
+
+TEST_F(PrintTest, CodesThatMoveRightOnTheWidestImageLeaveItsLastColumn) {
+  ASSERT_LT(write_to_new_text_image(largest_side, 3), -1);
+  struct Case {
+    int col;
+    std::string codes;
+    int row_after, col_after;
+  } const cases[] = {
+      {largest_side, "\x1c", 2, 1},      // cursor right from the last column
+      {largest_side - 3, "\tX", 2, 2},   // a tab that reaches the edge, then a character
+      {largest_side, "XY", 2, 2},        // a character in the last column, then one more
+  };
+  for (const Case& c : cases) {
+    locate(1, c.col);
+    print(c.codes);
+    EXPECT_EQ(write_image().cursor_row, c.row_after) << "from column " << c.col;
+    EXPECT_EQ(write_image().cursor_col, c.col_after) << "from column " << c.col;
+  }
+  locate(1, largest_side - 6);
+  rt_print_comma();  // past the last zone: fills to the edge
+  EXPECT_EQ(write_image().cursor_col, largest_side);
+  rt_print_comma();  // from the last column: the space fills it and holds
+  EXPECT_EQ(write_image().cursor_col, largest_side);
+  EXPECT_EQ(write_image().holding, 1);
+}
+
+TEST_F(PrintTest, TheTallestImageScrollsFromItsLastRow) {
+  ASSERT_LT(write_to_new_text_image(4, largest_side), -1);
+  ASSERT_EQ(write_image().view_bottom, largest_side - 1);
+  locate(largest_side, 1);
+  print("one", true);
+  print("two", true);
+  EXPECT_EQ(write_page_text(largest_side, 1, 3), "one");  // the last row stays outside the view
+  EXPECT_EQ(write_page_text(largest_side - 2, 1, 3), "two");
+  EXPECT_EQ(write_page_text(largest_side - 1, 1, 3), "   ");
+  EXPECT_EQ(rt_csrlin(), largest_side - 1);
+  EXPECT_EQ(rt_pos(0), 1);
+}
+
 }  // namespace

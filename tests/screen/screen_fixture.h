@@ -79,6 +79,23 @@ class ScreenTest : public ::testing::Test {
 
   static void locate(int row, int col) { rt_locate(row, col, 0, 0, 0, 3); }
 
+  // A new text image of width x height cells, made the write page; its handle.
+  static int32_t write_to_new_text_image(int width, int height) {
+    const int32_t handle = rt_new_image(width, height, 0, 7);
+    if (handle < -1) rt_set_dest(handle, 1);
+    return handle;
+  }
+
+  // `count` characters of a row of the write page, read from its cells
+  // (for images, which have no place in video memory).
+  static std::string write_page_text(int row, int col, int count) {
+    const ImageRecord& r = write_image();
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += static_cast<char>(r.pixels[(static_cast<size_t>(row - 1) * r.width + (col - 1 + i)) * 2]);
+    return text;
+  }
+
   // Puts "row N" on every row of page 0, so scrolls can be followed.
   static void label_rows(int rows) {
     for (int row = 1; row <= rows; ++row) {

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,34 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return out;
 }
 
+// The forked child, up to exec: only calls safe between fork and exec in a
+// process with threads. It leads a process group of its own, so that on
+// the time limit whatever it started goes with it, and it is killed if the
+// test process dies first. An exec failure goes back on `error_fd`.
+[[noreturn]] void become_child(pid_t parent, int out_fd, int err_fd, int error_fd, char** argv, char** env) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  execve(argv[0], argv, env);
+  const int error = errno;
+  [[maybe_unused]] ssize_t n = write(error_fd, &error, sizeof error);
+  _exit(127);
+}
+
+// errno of a failed exec, 0 once the program runs (the pipe closes on exec).
+int exec_error(int error_fd) {
+  int error = 0;
+  ssize_t n;
+  do n = read(error_fd, &error, sizeof error);
+  while (n < 0 && errno == EINTR);
+  close(error_fd);
+  return n == sizeof error ? error : 0;
+}
+
 }  // namespace
 
 ChildResult run_child(const std::vector<std::string>& argv_in, const std::vector<std::string>& env_in,
@@ -33,26 +62,27 @@ ChildResult run_child(const std::vector<std::string>& argv_in, const std::vector
   auto argv_c = c_strings(argv);
   auto env_c = c_strings(env);
 
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int out_pipe[2], err_pipe[2], error_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+    result.err = std::string("pipe failed: ") + std::strerror(errno);
+    return result;
+  }
 
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv_c[0], &actions, nullptr, argv_c.data(), env_c.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) become_child(parent, out_pipe[1], err_pipe[1], error_pipe[1], argv_c.data(), env_c.data());
+  if (pid > 0) setpgid(pid, pid);  // as the child does, whichever runs first
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (spawned != 0) {
+  close(error_pipe[1]);
+  const int failed = pid < 0 ? errno : exec_error(error_pipe[0]);
+  if (pid < 0) close(error_pipe[0]);
+  if (failed != 0) {
     close(out_pipe[0]);
     close(err_pipe[0]);
-    result.err = std::string("spawn failed: ") + std::strerror(spawned);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    result.err = std::string("spawn failed: ") + std::strerror(failed);
     return result;
   }
 
@@ -64,7 +94,6 @@ ChildResult run_child(const std::vector<std::string>& argv_in, const std::vector
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
       break;
     }
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
@@ -84,6 +113,18 @@ ChildResult run_child(const std::vector<std::string>& argv_in, const std::vector
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
 
+  // The child may close its output and go on: it too must end by the
+  // deadline. It is waited for without being reaped, so that its group id
+  // stays its own until the group is cleared: the child on the time limit,
+  // and whatever it left behind in any case.
+  while (!result.timed_out) {
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (info.si_pid == pid) break;
+    if (std::chrono::steady_clock::now() >= deadline) result.timed_out = true;
+    else poll(nullptr, 0, 5);
+  }
+  kill(-pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -13,7 +13,10 @@ struct ChildResult {
   double seconds = 0;      // wall time from spawn to exit
 };
 
-// env entries are "NAME=value" added to the current environment.
+// env entries are "NAME=value" added to the current environment. The child
+// runs in a process group of its own, which is killed when the child has
+// not ended (output closed and process gone) within the time limit, and
+// cleared of any leftovers when it has; it dies with the test process.
 ChildResult run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                       double timeout_seconds = 20);
 

@@ -1,10 +1,12 @@
 #pragma once
 // A private X server for tests: Xvfb picks a free display number itself and
 // reports it on a pipe once it accepts connections; DISPLAY is pointed at it
-// while it runs. Optionally with openbox as window manager.
+// while it runs. Optionally with openbox as window manager. Both die with
+// the test process, however it ends (a crash, an abort, ctest's timeout).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,17 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+// Polls `ready` every 10 ms for at most `limit_ms`; true once it holds.
+template <class Ready>
+bool wait_until(Ready ready, int limit_ms = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 class XvfbServer {
  public:
@@ -22,10 +35,12 @@ class XvfbServer {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const std::string fd = std::to_string(fds[1]);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) return "fork failed";
     if (pid == 0) {
       close(fds[0]);
+      die_with_parent(parent);
       quiet_output();
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
             static_cast<char*>(nullptr));
@@ -55,18 +70,37 @@ class XvfbServer {
     return {};
   }
 
-  // Starts openbox on the server and gives it a moment to take over.
+  // Starts openbox on the server and waits, up to 15 s, until it runs:
+  // it has managed the windows already there and handles new ones. Openbox
+  // names itself on the root window before that, while it is still
+  // starting, and a window mapped then may be left unmanaged without the
+  // focus; so the sign is the command it runs once started (--startup).
+  // On a busy machine that can take seconds.
   bool start_window_manager() {
+    char folder[] = "/tmp/gf-openbox-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return false;
+    const std::string ready = std::string(folder) + "/ready";
+    const std::string startup = "/usr/bin/touch " + ready;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid < 0) return false;
     if (pid == 0) {
+      die_with_parent(parent);
       quiet_output();
-      execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      execl("/usr/bin/openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    window_manager_ = pid;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return waitpid(pid, nullptr, WNOHANG) == 0;
+    bool gone = pid < 0;
+    if (pid > 0) window_manager_ = pid;
+    const bool running = !gone && wait_until(
+                                      [&] {
+                                        gone = waitpid(pid, nullptr, WNOHANG) == pid;
+                                        return gone || access(ready.c_str(), F_OK) == 0;
+                                      },
+                                      15000);
+    unlink(ready.c_str());
+    rmdir(folder);
+    if (gone) window_manager_ = 0;
+    return running && !gone;
   }
 
   // Stops the server (and window manager); DISPLAY gets its old value back.
@@ -90,6 +124,13 @@ class XvfbServer {
   ~XvfbServer() { stop(); }
 
  private:
+  // In a forked child: SIGKILL when the test process ends, so that no
+  // server outlives it; a parent already gone by then ends the child now.
+  static void die_with_parent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+  }
+
   static void quiet_output() {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -118,14 +159,3 @@ class XvfbServer {
   std::string old_display_;
   bool had_display_ = false;
 };
-
-// Polls `ready` every 10 ms for at most `limit_ms`; true once it holds.
-template <class Ready>
-bool wait_until(Ready ready, int limit_ms = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
