@@ -50,13 +50,14 @@ YELLOW_ON_BLUE = 0x1E
 
 
 class Site:
-    """build-web/<folder> served on a free localhost port."""
+    """build-web/<folder> (or another build's) served on a free localhost
+    port."""
 
-    def __init__(self, folder, isolated=True):
+    def __init__(self, folder, isolated=True, build=WEB_BUILD):
         command = [sys.executable, os.path.join(PROJECT, "scripts", "web_server.py"), "--port", "0"]
         if isolated:
             command.append("--isolated")
-        command.append(os.path.join(WEB_BUILD, folder))
+        command.append(os.path.join(build, folder))
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         match = re.match(r"serving (\S+)", line)
