@@ -141,12 +141,16 @@ def where_the_cpu_goes(page, seconds=15):
 
 
 # The browser's own share at the prompt: a page with no program that puts a
-# 640x16 band into a 640x400 canvas 30 times a second, shown at the size
-# the game's canvas takes in the same window.
-REFERENCE_PAGE = """<!doctype html><html><body style="margin:0;background:#000">
-<canvas width="640" height="400" style="width:1000px;height:625px;image-rendering:pixelated"></canvas>
+# 640x16 band into a 640x400 canvas 30 times a second, fitted to the window
+# as the game's canvas is.
+REFERENCE_PAGE = """<!doctype html><html><body style="margin:0;background:#000;overflow:hidden">
+<canvas width="640" height="400" style="image-rendering:pixelated"></canvas>
 <script>
-const context = document.querySelector('canvas').getContext('2d', {alpha: false});
+const canvas = document.querySelector('canvas');
+const scale = Math.min(innerWidth / 640, innerHeight / 400);
+canvas.style.width = 640 * scale + 'px';
+canvas.style.height = 400 * scale + 'px';
+const context = canvas.getContext('2d', {alpha: false});
 const image = context.createImageData(640, 400);
 const words = new Uint32Array(image.data.buffer);
 let n = 0;
