@@ -321,6 +321,26 @@ class LogAndTimeLeft(PageTest):
         self.assert_no_console_errors()
 
 
+class FramesByCall(PageTest):
+    """A browser without Atomics.waitAsync (the page cannot wait on the
+    frame handover) is handed every frame through a call into the page."""
+
+    def test_frames_keys_and_the_clock_without_waiting_on_shared_memory(self):
+        self.page.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": "delete Atomics.waitAsync;"})
+        self.page.driver.refresh()
+        self.start_game()
+        self.assertFalse(self.page.script("return typeof Atomics.waitAsync === 'function';"))
+        first = clock_seconds(self.page.screen())
+        self.command("look")
+        self.assert_row("PRESS ANY KEY...", 3)
+        self.page.keys(" ")
+        screen = self.page.wait_for(lambda s: s.find(">") and clock_seconds(s) is not None)
+        self.assertIsNotNone(screen)
+        self.assertLess(clock_seconds(screen), first)
+        self.assertEqual(screen.verdict, "same")
+        self.assert_no_console_errors()
+
+
 class HiddenPage(PageTest):
     def test_a_hidden_page_draws_nothing_and_shows_the_newest_frame_again(self):
         self.start_game()
