@@ -8,7 +8,8 @@
 
 extern "C" {
 // async. Copies rows [top, bottom) of `rgba` (the whole frame, 4-byte
-// aligned) into the canvas, then calls web_frame_shown.
+// aligned) into the canvas, then calls web_frame_shown. Only for a page
+// that cannot wait on the frame handover itself (no Atomics.waitAsync).
 void page_show_frame(const uint8_t* rgba, int32_t width, int32_t height, int32_t top, int32_t bottom);
 // sync. The page's title.
 void page_set_title(const char* utf8);
