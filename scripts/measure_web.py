@@ -1,8 +1,11 @@
 """The web page's figures: see scripts/measure-web."""
+import collections
 import gzip
 import os
+import re
 import statistics
 import sys
+import tempfile
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
@@ -82,8 +85,102 @@ def page_cpu_percent(page, seconds=10):
     return 100.0 * used / hz / elapsed
 
 
+RUNS = 5
+
+
+def cpu_median(page, what, seconds=6):
+    runs = [page_cpu_percent(page, seconds) for _ in range(RUNS)]
+    print(f"CPU {what}, {RUNS} runs of {seconds} s: median {statistics.median(runs):.1f} % of a core "
+          f"({', '.join(f'{r:.1f}' for r in runs)})")
+    return statistics.median(runs)
+
+
+def process_kind(pid):
+    """Chromium's process type (renderer, gpu-process, utility) or browser."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            line = f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return "?"
+    match = re.search(r"--type=(\S+)", line)
+    return match.group(1) if match else "browser"
+
+
+def thread_ticks(pids):
+    """CPU ticks per (process kind, thread name); the page's program runs on
+    the renderer's workers, which Chromium names DedicatedWorker."""
+    ticks = collections.Counter()
+    for pid in pids:
+        kind = process_kind(pid)
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat.rsplit(")", 1)[1].split()
+            ticks[(kind, name)] += int(fields[11]) + int(fields[12])
+    return ticks
+
+
+def where_the_cpu_goes(page, seconds=15):
+    pids = descendants(page.driver.service.process.pid)
+    hz = os.sysconf("SC_CLK_TCK")
+    before, start = thread_ticks(pids), time.monotonic()
+    time.sleep(seconds)
+    after, elapsed = thread_ticks(pids), time.monotonic() - start
+    used = after - before
+    print(f"  by thread over {seconds} s (total {100.0 * sum(used.values()) / hz / elapsed:.1f} %):")
+    for (kind, name), ticks in used.most_common(8):
+        print(f"    {kind:12} {name:18} {100.0 * ticks / hz / elapsed:5.1f} %")
+
+
+# The browser's own share at the prompt: a page with no program that puts a
+# 640x16 band into a 640x400 canvas 30 times a second, fitted to the window
+# as the game's canvas is.
+REFERENCE_PAGE = """<!doctype html><html><body style="margin:0;background:#000;overflow:hidden">
+<canvas width="640" height="400" style="image-rendering:pixelated"></canvas>
+<script>
+const canvas = document.querySelector('canvas');
+const scale = Math.min(innerWidth / 640, innerHeight / 400);
+canvas.style.width = 640 * scale + 'px';
+canvas.style.height = 400 * scale + 'px';
+const context = canvas.getContext('2d', {alpha: false});
+const image = context.createImageData(640, 400);
+const words = new Uint32Array(image.data.buffer);
+let n = 0;
+setInterval(() => {
+  ++n;
+  for (let i = 640 * 16; i < 640 * 32; ++i) words[i] = 0xff000000 | (n * 7919 + i) & 0xffffff;
+  context.putImageData(image, 0, 0, 0, 16, 640, 16);
+}, 33);
+</script></body></html>
+"""
+
+
+def browser_reference(page):
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkdir(os.path.join(folder, "reference"))
+        with open(os.path.join(folder, "reference", "index.html"), "w") as f:
+            f.write(REFERENCE_PAGE)
+        site = Site("reference", build=folder)
+        try:
+            page.driver.get(site.url)
+            time.sleep(2)
+            cpu_median(page, "of a page without the program that changes a canvas band 30 times a second")
+            where_the_cpu_goes(page)
+        finally:
+            site.close()
+
+
 # Records, for the next key press after each reset, when it came and when
-# the first frame that shows a glyph in the echo cell was drawn.
+# the first picture that shows a glyph in the echo cell was put on the
+# canvas (whichever way the frame reached the page).
 ECHO_PROBE = """
 const [col, row] = arguments;
 const context = document.getElementById('screen').getContext('2d');
@@ -91,9 +188,9 @@ window.echoProbe = {down: null, echoed: null};
 window.addEventListener('keydown', (e) => {
   if (echoProbe.down === null) echoProbe.down = e.timeStamp;
 }, true);
-const draw = Module.pageShowFrame;
-Module.pageShowFrame = function (...args) {
-  draw(...args);
+const put = context.putImageData.bind(context);
+context.putImageData = function (...args) {
+  put(...args);
   if (echoProbe.down === null || echoProbe.echoed !== null) return;
   const cell = context.getImageData((col - 1) * 8, (row - 1) * 16, 8, 16).data;
   for (let i = 4; i < cell.length; i += 4)
@@ -140,13 +237,23 @@ def main():
         if not page.wait_row("Press any key to Continue...", 20):
             raise RuntimeError("no introduction")
         time.sleep(2)
-        print(f"CPU of the page's processes at the introduction's key wait, 10 s: "
-              f"{page_cpu_percent(page):.1f} % of a core")
+        cpu_median(page, "of the page's processes at the introduction's key wait")
         page.keys(" ")
         time.sleep(1)
         page.keys(" ")
         time.sleep(2)
-        print(f"CPU at the command input (the clock redrawn), 10 s: {page_cpu_percent(page):.1f} % of a core")
+        cpu_median(page, "at the command input (the clock redrawn 30 times a second)")
+        where_the_cpu_goes(page)
+        page.driver.minimize_window()
+        time.sleep(1)
+        if page.script("return document.visibilityState;") != "hidden":
+            raise RuntimeError("the minimised page is not hidden")
+        cpu_median(page, "at the command input with the page hidden (window minimised)")
+        where_the_cpu_goes(page)
+        page.driver.set_window_rect(width=1000, height=700)
+        time.sleep(1)
+        if page.script("return document.visibilityState;") != "visible":
+            raise RuntimeError("the page did not show again")
 
         latencies = echo_latencies(page)
         latencies.sort()
@@ -155,9 +262,10 @@ def main():
 
         # The browser's own share of the CPU figures: the same processes
         # with an empty page.
+        browser_reference(page)
         page.driver.get("about:blank")
         time.sleep(2)
-        print(f"CPU of the same browser showing about:blank, 10 s: {page_cpu_percent(page):.1f} % of a core")
+        cpu_median(page, "of the same browser showing about:blank")
     finally:
         page.close()
         site.close()

@@ -36,6 +36,13 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class SiteServer(http.server.ThreadingHTTPServer):
+    # A browser that navigates away drops the files it was still loading.
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=8015)
@@ -44,7 +51,7 @@ def main():
     args = parser.parse_args()
     SiteHandler.isolated = args.isolated
     handler = functools.partial(SiteHandler, directory=args.folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    server = SiteServer(("127.0.0.1", args.port), handler)
     print(f"serving http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 extern "C" {
-// async. Copies rows [top, bottom) of `rgba` (the whole frame) into the
-// canvas, then calls web_frame_shown.
+// async. Copies rows [top, bottom) of `rgba` (the whole frame, 4-byte
+// aligned) into the canvas, then calls web_frame_shown. Only for a page
+// that cannot wait on the frame handover itself (no Atomics.waitAsync).
 void page_show_frame(const uint8_t* rgba, int32_t width, int32_t height, int32_t top, int32_t bottom);
 // sync. The page's title.
 void page_set_title(const char* utf8);
@@ -20,4 +21,14 @@ void page_close_box();
 void page_game_ended(int32_t code);
 // async. Ends every worker of the program, the caller's too.
 void page_end_threads();
+// async. Appends text of the transcript stream (UTF-8, lines ending in
+// '\n', or the prompt "> ") to the page's log; the page frees `utf8`,
+// which must come from malloc.
+void page_log_text(char* utf8);
+// async. The game has begun to wait for the player: for a command (1) or a
+// key (0).
+void page_player_waits(int32_t command);
+// async. The answer to the page's "Time left" control ("28:41 left"); the
+// page frees `utf8`, which must come from malloc.
+void page_time_left(char* utf8);
 }

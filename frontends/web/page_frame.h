@@ -1,6 +1,8 @@
 #pragma once
 // A frame from the frame slots as the page's canvas takes it: RGBA bytes,
 // and only the rows that differ from the frame the canvas already shows.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/display/frame_slots.h"
@@ -20,6 +22,19 @@ struct CanvasContent {
 // of its deltas gives against the shown frame, or every row when none
 // does (another size, or the shown frame is older than the deltas reach).
 RowRange rows_to_send(const FramePick& pick, const CanvasContent& shown);
+
+// A frame handed to the page. The front end writes the fields, then sets
+// `in_page` to 1; the page copies rows [top, bottom) of the RGBA bytes at
+// `rgba` into its canvas and sets it back to 0. The page reads the record
+// as 32-bit words from its address, so the order of the fields is fixed.
+struct FrameHandover {
+  std::atomic<int32_t> in_page{0};
+  int32_t rgba = 0;  // address of the whole frame's RGBA bytes in the program's memory
+  int32_t width = 0, height = 0;
+  int32_t top = 0, bottom = 0;
+};
+static_assert(offsetof(FrameHandover, rgba) == 4 && offsetof(FrameHandover, bottom) == 20);
+static_assert(sizeof(std::atomic<int32_t>) == 4);
 
 // Rows [top, bottom) of a frame of 0xAARRGGBB pixels into `rgba`, which
 // holds the whole frame as the canvas's R, G, B, A bytes. Every pixel

@@ -5,7 +5,7 @@ mergeInto(LibraryManager.library, {
   page_show_frame__proxy: 'async',
   page_show_frame__sig: 'viiiii',
   page_show_frame: function (rgba, width, height, top, bottom) {
-    Module['pageShowFrame'](HEAPU8, rgba, width, height, top, bottom);
+    Module['pageShowFrame'](HEAPU32, rgba >> 2, width, height, top, bottom);
     _web_frame_shown();
   },
 
@@ -31,6 +31,28 @@ mergeInto(LibraryManager.library, {
   page_game_ended__sig: 'vi',
   page_game_ended: function (code) {
     Module['pageGameEnded'](code);
+  },
+
+  page_log_text__proxy: 'async',
+  page_log_text__sig: 'vi',
+  page_log_text: function (utf8) {
+    const text = UTF8ToString(utf8);
+    _free(utf8);
+    Module['pageLogText'](text);
+  },
+
+  page_player_waits__proxy: 'async',
+  page_player_waits__sig: 'vi',
+  page_player_waits: function (command) {
+    Module['pagePlayerWaits'](command !== 0);
+  },
+
+  page_time_left__proxy: 'async',
+  page_time_left__sig: 'vi',
+  page_time_left: function (utf8) {
+    const text = UTF8ToString(utf8);
+    _free(utf8);
+    Module['pageTimeLeft'](text);
   },
 
   page_end_threads__proxy: 'async',

@@ -7,6 +7,8 @@ void page_wake_all(std::atomic<uint32_t>& word) {
   emscripten_futex_wake(&word, 0x7fffffff);
 }
 
+void page_notify(std::atomic<int32_t>& word) { emscripten_futex_wake(&word, 0x7fffffff); }
+
 void page_wait(std::atomic<uint32_t>& word, uint32_t seen, double ms) {
   if (ms <= 0) return;
   emscripten_futex_wait(&word, seen, ms);

@@ -11,6 +11,7 @@
 #include "frontends/web/page_frame.h"
 #include "frontends/web/page_key_queue.h"
 #include "frontends/web/page_keys.h"
+#include "frontends/web/page_log.h"
 #include "frontends/web/page_wake.h"
 #include "runtime/core/front_end_wake.h"
 #include "runtime/core/key_state.h"
@@ -30,11 +31,21 @@ struct WebPage {
   // Bumped by every call from the page; the front end sleeps on it.
   std::atomic<uint32_t> wake{0};
   PageKeyQueue keys;
-  // 1 from handing a frame to the page until the page has copied it: the
-  // RGBA buffer is the page's meanwhile.
-  std::atomic<int32_t> frame_in_page{0};
+  // The frame handed to the page; from then until the page has copied it
+  // the RGBA buffer is the page's.
+  FrameHandover frame;
+  // 1 when the page waits on the handover itself (Atomics.waitAsync), so
+  // that a frame needs no call into the page; 0 when each is handed over
+  // through page_show_frame.
+  std::atomic<int32_t> page_waits_for_frames{0};
   // Caps, Num and Scroll Lock as the page's last key event saw them.
   std::atomic<int32_t> locks{0};
+  // 0 while the page is hidden (a background tab, a minimised window):
+  // nothing is sent to a canvas nobody sees, and the newest frame goes once
+  // it shows again.
+  std::atomic<int32_t> visible{1};
+  // 1 from the "Time left" control's press until the front end answers it.
+  std::atomic<int32_t> time_asked{0};
 
   // The front end's thread only.
   std::vector<uint8_t> rgba;
@@ -97,8 +108,27 @@ void count_present(RowRange rows, int32_t height) {
   }
 }
 
+// A call into the page cost the page's thread about 1.5 ms a frame, ten
+// times the copy: it spun on the lock of the queue of calls, which the
+// handing thread holds while it posts its message. Where the page waits on
+// the handover word itself, a frame only wakes it.
+void hand_over(const FramePick& pick, RowRange rows) {
+  FrameHandover& frame = page.frame;
+  frame.rgba = static_cast<int32_t>(reinterpret_cast<uintptr_t>(page.rgba.data()));
+  frame.width = pick.width;
+  frame.height = pick.height;
+  frame.top = rows.top;
+  frame.bottom = rows.bottom;
+  frame.in_page.store(1, std::memory_order_seq_cst);
+  if (page.page_waits_for_frames.load(std::memory_order_acquire) != 0)
+    page_notify(frame.in_page);
+  else
+    page_show_frame(page.rgba.data(), pick.width, pick.height, rows.top, rows.bottom);
+}
+
 void present_new_frame() {
-  if (page.frame_in_page.load(std::memory_order_acquire) != 0) return;
+  if (page.visible.load(std::memory_order_acquire) == 0) return;
+  if (page.frame.in_page.load(std::memory_order_acquire) != 0) return;
   const FramePick pick = pick_frame_for_display();
   if (pick.slot < 0 || !pick.is_new) return;
   RowRange rows = rows_to_send(pick, page.canvas);
@@ -111,8 +141,13 @@ void present_new_frame() {
   if (rows.top >= rows.bottom) return;
   copy_rows_as_rgba(pick.pixels, pick.width, rows, page.rgba.data());
   count_present(rows, pick.height);
-  page.frame_in_page.store(1, std::memory_order_release);
-  page_show_frame(page.rgba.data(), pick.width, pick.height, rows.top, rows.bottom);
+  hand_over(pick, rows);
+}
+
+// The answer is worked out on this thread rather than on the page's, which
+// must never wait.
+void answer_time_left() {
+  if (page.time_asked.exchange(0, std::memory_order_acq_rel) != 0) send_time_left();
 }
 
 // The runtime's wake-up (a frame made ready, a window request, the end of a
@@ -133,6 +168,7 @@ constexpr double idle_look_ms = 1000;
     take_keys();
     take_full_screen_request();
     take_title();
+    answer_time_left();
     present_new_frame();
     page_wait(page.wake, seen, idle_look_ms);
   }
@@ -155,6 +191,7 @@ void use_web_page(RuntimeOptions& options) {
   set_message_box_backend(&page_boxes);
   set_key_state_source(&page_key_states);
   add_exit_observer(on_process_exit);
+  use_page_log();
   options.front_end = run_web_page;
 }
 
@@ -176,9 +213,28 @@ EMSCRIPTEN_KEEPALIVE void web_key_event(int32_t code, int32_t down) {
 
 EMSCRIPTEN_KEEPALIVE void web_lock_states(int32_t bits) { page.locks.store(bits, std::memory_order_release); }
 
+// The page was shown (1) or hidden (0).
+EMSCRIPTEN_KEEPALIVE void web_page_visible(int32_t visible) {
+  page.visible.store(visible != 0 ? 1 : 0, std::memory_order_release);
+  page_wake_all(page.wake);
+}
+
+// The player pressed the "Time left" control.
+EMSCRIPTEN_KEEPALIVE void web_time_left_asked() {
+  page.time_asked.store(1, std::memory_order_release);
+  page_wake_all(page.wake);
+}
+
+// The page waits for frames on the handover itself from now on; the
+// handover's address.
+EMSCRIPTEN_KEEPALIVE int32_t web_wait_for_frames() {
+  page.page_waits_for_frames.store(1, std::memory_order_release);
+  return static_cast<int32_t>(reinterpret_cast<uintptr_t>(&page.frame));
+}
+
 // The page has copied the frame it was handed.
 EMSCRIPTEN_KEEPALIVE void web_frame_shown() {
-  page.frame_in_page.store(0, std::memory_order_release);
+  page.frame.in_page.store(0, std::memory_order_release);
   page_wake_all(page.wake);
 }
 

@@ -3,7 +3,8 @@ and the web measurements: a local server for a site folder, a browser, and
 the page's screen read back from its canvas through gf_canvas_check.
 
 Environment: GF_WEB_BUILD (the browser build, default build-web),
-GF_CANVAS_CHECK (the gf_canvas_check program), GF_PROJECT (the project).
+GF_CANVAS_CHECK (the gf_canvas_check program), GF_GAME (the native game,
+for its plain stream), GF_PROJECT (the project).
 """
 import base64
 import os
@@ -21,6 +22,7 @@ from selenium.webdriver.common.keys import Keys
 PROJECT = os.environ.get("GF_PROJECT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 WEB_BUILD = os.environ.get("GF_WEB_BUILD", os.path.join(PROJECT, "build-web"))
 CANVAS_CHECK = os.environ.get("GF_CANVAS_CHECK", os.path.join(PROJECT, "build", "tests", "gf_canvas_check"))
+GAME = os.environ.get("GF_GAME", os.path.join(PROJECT, "build", "game", "greyfallow"))
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -48,13 +50,14 @@ YELLOW_ON_BLUE = 0x1E
 
 
 class Site:
-    """build-web/<folder> served on a free localhost port."""
+    """build-web/<folder> (or another build's) served on a free localhost
+    port."""
 
-    def __init__(self, folder, isolated=True):
+    def __init__(self, folder, isolated=True, build=WEB_BUILD):
         command = [sys.executable, os.path.join(PROJECT, "scripts", "web_server.py"), "--port", "0"]
         if isolated:
             command.append("--isolated")
-        command.append(os.path.join(WEB_BUILD, folder))
+        command.append(os.path.join(build, folder))
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         match = re.match(r"serving (\S+)", line)
@@ -180,6 +183,36 @@ class Page:
 
     def script(self, code, *args):
         return self.driver.execute_script(code, *args)
+
+    def cdp(self, command, params=None):
+        return self.driver.execute_cdp_cmd(command, params or {})
+
+    def after_two_frames(self):
+        """Returns once the page has drawn twice: events queued before (a
+        resize) have been handled."""
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+
+    def log_lines(self):
+        """The text of the page's log as a screen reader gets it: the
+        accessibility tree's text nodes below the node whose role is log, in
+        order."""
+        nodes = self.cdp("Accessibility.getFullAXTree")["nodes"]
+        by_id = {node["nodeId"]: node for node in nodes}
+        logs = [node for node in nodes if node.get("role", {}).get("value") == "log"]
+        if len(logs) != 1:
+            raise RuntimeError("expected one log in the accessibility tree, found %d" % len(logs))
+        lines = []
+
+        def walk(node):
+            if node.get("role", {}).get("value") == "StaticText":
+                lines.append(node.get("name", {}).get("value", ""))
+                return
+            for child in node.get("childIds", []):
+                if child in by_id:
+                    walk(by_id[child])
+        walk(logs[0])
+        return lines
 
     def ended_notice(self):
         """The end notice's text while it shows, else None."""

@@ -2,12 +2,14 @@
 """The game's web page in headless Chromium: real key events into the page,
 the screen read back from the canvas through the font and compared with
 what frame production draws for the same cells, the message-box dialog,
-and the ways the program ends.
+the ways the program ends, the screen's fit on every size of screen, an
+on-screen keyboard's input, the log a screen reader reads and a hidden page.
 
 Needs the browser build (make web) and gf_canvas_check; see web_browser.py.
 """
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -21,7 +23,9 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 import web_browser  # noqa: E402
 from web_browser import Page, Site, poll  # noqa: E402
 
-CLOCK = re.compile(r"^\s*(-?\d+):(\d\d)\.(\d\d\d)$")
+# The game shows the seconds from -0.5 to 59.5: "30:-0.301" in the first
+# half second.
+CLOCK = re.compile(r"^\s*(-?\d+):\s*(-?\d+\.\d\d\d)$")
 
 
 def clock_seconds(screen):
@@ -29,8 +33,7 @@ def clock_seconds(screen):
     match = CLOCK.match(screen.row(2))
     if not match:
         return None
-    minutes, seconds, millis = (int(g) for g in match.groups())
-    return minutes * 60 + seconds + millis / 1000
+    return int(match.group(1)) * 60 + float(match.group(2))
 
 
 class PageTest(unittest.TestCase):
@@ -148,8 +151,12 @@ class GameOnThePage(PageTest):
         self.assertEqual(self.page.script("return document.activeElement.id;"), "screen")
         self.assert_no_console_errors()
 
-    def test_walk_to_the_hatch_then_the_ending_and_ends_prompt(self):
+    def test_walk_to_the_hatch_then_the_ending_and_ends_prompt_with_the_log_as_the_plain_stream(self):
         self.start_game()
+        self.command("look")
+        self.assert_row("PRESS ANY KEY...", 3)
+        self.page.keys(" ")
+        self.wait_input()
         for letter in "sesswwsws":
             self.move(letter)
         self.command("open hatch")
@@ -165,22 +172,22 @@ class GameOnThePage(PageTest):
         self.assertIsNone(self.page.ended_notice())
         self.page.keys(" ")
         self.assertEqual(self.page.wait_ended(), "The game has ended.")
+
+        # A screen reader's log holds what the plain stream writes for the
+        # same walk, line for line (the empty lines between blocks aside):
+        # each piece once, no clock, the command not given back.
+        plain = plain_stream(["", "", "look", ""] + list("sesswwsws") + ["open hatch", "", ""])
+        log = [line.rstrip() for line in self.page.log_lines()]
+        self.assertEqual(log, plain)
+        self.assertFalse([line for line in log if CLOCK.match(line)])
+        self.assertIn(">", log)
+        self.assertNotIn("> LOOK", log)
+
         again = self.page.driver.find_element(By.ID, "again")
         self.assertTrue(again.is_displayed())
         self.assert_no_console_errors()
         again.click()
         self.assert_row("Press any key to Continue...", 15, 20)
-
-    def test_a_tap_brings_up_the_on_screen_keyboard_which_types(self):
-        self.start_game()
-        # A finger on the middle of the canvas.
-        for kind in ("touchStart", "touchEnd"):
-            points = [{"x": 500, "y": 280}] if kind == "touchStart" else []
-            self.page.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
-        self.assertEqual(self.page.script("return document.activeElement.id;"), "touch-keys")
-        # What an on-screen keyboard sends: text input, no key codes.
-        self.page.driver.execute_cdp_cmd("Input.insertText", {"text": "look"})
-        self.assertNotEqual(self.page.wait_row("> LOOK"), 0, self.page.screen().text())
 
     def test_pause_holds_the_clock_and_ctrl_break_ends_the_game(self):
         self.start_game()
@@ -198,6 +205,243 @@ class GameOnThePage(PageTest):
         self.page.ctrl(Keys.PAUSE)
         self.assertEqual(self.page.wait_ended(5), "The game has ended.")
         self.assert_no_console_errors()
+
+
+def plain_stream(lines):
+    """The lines the native game's plain stream writes (trailing blanks and
+    empty lines left out) when `lines` are its input on a pipe."""
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    result = subprocess.run([web_browser.GAME, "--plain"], input="".join(line + "\n" for line in lines),
+                            capture_output=True, text=True, timeout=120, env=env)
+    assert result.returncode == 0, result.stderr
+    return [line.rstrip() for line in result.stdout.splitlines() if line.strip()]
+
+
+class OnScreenKeyboard(PageTest):
+    def tap_the_screen(self):
+        for kind in ("touchStart", "touchEnd"):
+            points = [{"x": 500, "y": 280}] if kind == "touchStart" else []
+            self.page.cdp("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        self.assertEqual(self.page.script("return document.activeElement.id;"), "touch-keys")
+
+    def compose(self, *steps, replace=None):
+        """What a keyboard with suggestions sends while a word is typed:
+        the whole word so far at each step (over the range `replace` of the
+        field's text, when it corrects an earlier word)."""
+        for text in steps:
+            params = {"text": text, "selectionStart": len(text), "selectionEnd": len(text)}
+            if replace:
+                params.update(replacementStart=replace[0], replacementEnd=replace[1])
+            self.page.cdp("Input.imeSetComposition", params)
+
+    def field_key(self, key, code, text=None):
+        """A key of the field's own: Backspace edits, Enter (with its text)
+        types a line break."""
+        for kind in ("keyDown" if text else "rawKeyDown", "keyUp"):
+            event = {"type": kind, "key": key, "code": key, "windowsVirtualKeyCode": code,
+                     "nativeVirtualKeyCode": code}
+            if text and kind == "keyDown":
+                event["text"] = text
+            self.page.cdp("Input.dispatchKeyEvent", event)
+
+    def field(self):
+        return self.page.script("return document.getElementById('touch-keys').value;")
+
+    def test_composed_corrected_and_erased_words_type_each_letter_once(self):
+        self.start_game()
+        row = self.wait_input()
+        self.tap_the_screen()
+        self.compose("l", "lo", "loo", "look")
+        self.page.cdp("Input.insertText", {"text": "look"})
+        self.assert_row("> LOOK", row)
+        self.field_key("Backspace", 8)
+        self.assert_row("> LOO", row)
+        # An autocorrect that changes the word's earlier letters.
+        self.page.cdp("Input.insertText", {"text": " "})
+        self.compose("t", "te", "teh")
+        self.page.cdp("Input.insertText", {"text": "the"})
+        self.assert_row("> LOO THE", row)
+        # A suggestion taken for the word before.
+        self.compose("look", replace=(0, 3))
+        self.page.cdp("Input.insertText", {"text": "look"})
+        self.assert_row("> LOOK THE", row)
+        self.assertEqual(self.field(), "look the")
+        # Erased back to the first word, then entered: the game takes LOOK.
+        self.page.script("document.getElementById('touch-keys').setSelectionRange(8, 8);")
+        for _ in range(4):
+            self.field_key("Backspace", 8)
+        self.assert_row("> LOOK", row)
+        self.field_key("Enter", 13, "\r")
+        self.assert_row("PRESS ANY KEY...", 3)
+        self.assertEqual(self.page.screen().row(1), "SOUTH")
+        self.assertEqual(self.field(), "")
+        self.assert_no_console_errors()
+
+
+class LogAndTimeLeft(PageTest):
+    def time_left_answers(self):
+        return [line for line in self.page.log_lines() if re.fullmatch(r"\d+:\d\d left", line)]
+
+    def test_nothing_arrives_while_the_game_waits_and_time_left_takes_no_game_key(self):
+        self.start_game()
+        row = self.wait_input()
+        self.page.type("lo")
+        self.assert_row("> LO", row)
+        before = self.page.log_lines()
+        time.sleep(1.5)
+        self.assertEqual(self.page.log_lines(), before, "text arrived while the game waited")
+
+        # A reader finds the control as a focusable button first in the page
+        # and moves the focus there; its Enter and Space press the control
+        # and never reach the game.
+        nodes = self.page.cdp("Accessibility.getFullAXTree")["nodes"]
+        buttons = [n for n in nodes if n.get("role", {}).get("value") == "button" and
+                   n.get("name", {}).get("value") == "Time left"]
+        self.assertEqual(len(buttons), 1)
+        focusable = [p for p in buttons[0].get("properties", []) if p["name"] == "focusable"]
+        self.assertEqual(focusable[0]["value"]["value"], True)
+        self.assertEqual(self.page.script(
+            "return [...document.querySelectorAll('button, [tabindex]')].filter(e => e.tabIndex >= 0)[0].id;"),
+            "time-left")
+        self.page.script("document.getElementById('time-left').focus();")
+        self.page.keys(Keys.ENTER)
+        self.assertTrue(poll(lambda: len(self.time_left_answers()) == 1, 5), self.page.log_lines()[-3:])
+        minutes = int(self.time_left_answers()[0].split(":")[0])
+        self.assertIn(minutes, (28, 29))
+        self.page.keys(" ")
+        self.assertTrue(poll(lambda: len(self.time_left_answers()) == 2, 5))
+        time.sleep(0.3)
+        self.assertEqual(self.page.screen().row(row), "> LO", "a key of the control reached the game")
+
+        # Tab goes on to the game's screen, whose keys are the game's.
+        self.page.keys(Keys.TAB)
+        self.assertEqual(self.page.script("return document.activeElement.id;"), "screen")
+        self.page.type("ok")
+        self.assert_row("> LOOK", row)
+        self.assert_no_console_errors()
+
+
+class FramesByCall(PageTest):
+    """A browser without Atomics.waitAsync (the page cannot wait on the
+    frame handover) is handed every frame through a call into the page."""
+
+    def test_frames_keys_and_the_clock_without_waiting_on_shared_memory(self):
+        self.page.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": "delete Atomics.waitAsync;"})
+        self.page.driver.refresh()
+        self.start_game()
+        self.assertFalse(self.page.script("return typeof Atomics.waitAsync === 'function';"))
+        first = clock_seconds(self.page.screen())
+        self.command("look")
+        self.assert_row("PRESS ANY KEY...", 3)
+        self.page.keys(" ")
+        screen = self.page.wait_for(lambda s: s.find(">") and clock_seconds(s) is not None)
+        self.assertIsNotNone(screen)
+        self.assertLess(clock_seconds(screen), first)
+        self.assertEqual(screen.verdict, "same")
+        self.assert_no_console_errors()
+
+
+class HiddenPage(PageTest):
+    def test_a_hidden_page_draws_nothing_and_shows_the_newest_frame_again(self):
+        self.start_game()
+        self.page.driver.minimize_window()
+        self.assertTrue(poll(lambda: self.page.script("return document.visibilityState;") == "hidden", 5))
+        time.sleep(0.3)
+        hidden = self.page.canvas_rgba()
+        time.sleep(1.0)
+        self.assertEqual(self.page.canvas_rgba(), hidden, "the clock was drawn on a hidden page")
+        held = clock_seconds(self.page.screen())
+        self.page.driver.maximize_window()
+        self.assertTrue(poll(lambda: self.page.script("return document.visibilityState;") == "visible", 5))
+        later = self.page.wait_for(lambda s: (clock_seconds(s) or held) < held - 0.5, 5)
+        self.assertIsNotNone(later, "the page did not catch up once shown")
+        self.assertEqual(later.verdict, "same")
+
+
+# Screen sizes in CSS pixels, from a small phone to a 4K screen; each is
+# also tried turned the other way, at 1, 2 and 3 device pixels per CSS pixel.
+SCREEN_SIZES = [(320, 480), (360, 740), (390, 844), (600, 960), (768, 1024), (1366, 768), (1920, 1080),
+                (2560, 1440), (3840, 2160)]
+PIXEL_RATIOS = (1, 2, 3)
+FIT_PROBE = """
+const c = document.getElementById('screen'), b = c.getBoundingClientRect(), v = visualViewport;
+return {left: b.left, top: b.top, right: b.right, bottom: b.bottom, x: v.offsetLeft, y: v.offsetTop,
+        width: v.width, height: v.height, ratio: devicePixelRatio, rendering: getComputedStyle(c).imageRendering};
+"""
+# The compass row of the first park screen, which reaches from column 1 to 80.
+COMPASS_ROW = "*---------------------------------*   +   *------------------------------------*"
+
+
+class ScreenFit(PageTest):
+    def emulate(self, width, height, ratio, **more):
+        self.page.cdp("Emulation.setDeviceMetricsOverride",
+                      dict(width=width, height=height, deviceScaleFactor=ratio, mobile=True, **more))
+        self.page.after_two_frames()
+        return self.page.script(FIT_PROBE)
+
+    def assert_inside(self, fit, label):
+        """The canvas lies inside the visual viewport; returns the share of
+        the limiting side it fills and its scale in device pixels."""
+        edge = 0.01
+        self.assertGreaterEqual(fit["left"], fit["x"] - edge, label)
+        self.assertGreaterEqual(fit["top"], fit["y"] - edge, label)
+        self.assertLessEqual(fit["right"], fit["x"] + fit["width"] + edge, label)
+        self.assertLessEqual(fit["bottom"], fit["y"] + fit["height"] + edge, label)
+        width, height = fit["right"] - fit["left"], fit["bottom"] - fit["top"]
+        return max(width / fit["width"], height / fit["height"]), width * fit["ratio"] / 640
+
+    def test_every_size_and_pixel_ratio_shows_all_80_columns_filling_the_screen(self):
+        self.start_game()
+        table = []
+        # The size changes from each case to the next: the emulation's
+        # pixel ratio alone tells the page nothing (no resize, no change of
+        # its resolution query).
+        for ratio in PIXEL_RATIOS:
+            for size in SCREEN_SIZES:
+                for width, height in (size, size[::-1]):
+                    label = "%dx%d@%d" % (width, height, ratio)
+                    fit = self.emulate(width, height, ratio)
+                    self.assertEqual((fit["width"], fit["height"], fit["ratio"]), (width, height, ratio), label)
+                    fill, scale = self.assert_inside(fit, label)
+                    self.assertGreaterEqual(fill, 0.9, label)
+                    # Never a smooth stretch: a whole number of device
+                    # pixels per frame pixel, or nearest-neighbour.
+                    whole = abs(scale - round(scale)) < 0.01
+                    if scale > 1:
+                        self.assertTrue(whole or fit["rendering"] == "pixelated", (label, scale, fit["rendering"]))
+                    screen = self.page.screen()
+                    self.assertEqual(screen.verdict, "same", label)
+                    self.assertTrue(screen.find(COMPASS_ROW), (label, screen.text()))
+                    table.append("%-11s fill %5.1f %%  scale %.3f%s" % (
+                        label, 100 * fill, scale, " (whole)" if whole else " (" + fit["rendering"] + ")"))
+        sys.stderr.write("\n" + "\n".join(table) + "\n")
+
+    def test_the_screen_stays_above_an_on_screen_keyboard_and_grows_with_a_pinch(self):
+        self.start_game()
+        upright = self.emulate(390, 844, 3)
+        # An on-screen keyboard shrinks the visual viewport and leaves the
+        # layout alone. Headless Chromium has no such keyboard, so the page
+        # is given the viewport one leaves: 390x400 at the top.
+        keyboard = self.page.script("""
+            const view = {width: 390, height: 400, offsetLeft: 0, offsetTop: 0, scale: 1,
+                          addEventListener() {}};
+            window.realViewport = Object.getOwnPropertyDescriptor(window, 'visualViewport');
+            Object.defineProperty(window, 'visualViewport', {value: view, configurable: true});
+            window.dispatchEvent(new Event('resize'));
+            const b = document.getElementById('screen').getBoundingClientRect();
+            return [b.top, b.bottom, b.right - b.left];""")
+        self.assertGreaterEqual(keyboard[0], 0)
+        self.assertLessEqual(keyboard[1], 400)
+        self.assertGreater(keyboard[2], 0.9 * 390)
+        self.page.script("Object.defineProperty(window, 'visualViewport', window.realViewport);"
+                         "window.dispatchEvent(new Event('resize'));")
+        self.assertEqual(self.page.script(FIT_PROBE), upright)
+        # A pinch zoom magnifies the screen rather than shrinking it to fit.
+        self.page.cdp("Emulation.setPageScaleFactor", {"pageScaleFactor": 2})
+        self.page.after_two_frames()
+        zoomed = self.page.script(FIT_PROBE)
+        self.assertEqual(zoomed["right"] - zoomed["left"], upright["right"] - upright["left"])
+        self.page.cdp("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
 
 
 class ErrorDialogOnThePage(PageTest):

@@ -1,18 +1,23 @@
 // The page around the game: starts the WebAssembly program once the page is
 // cross-origin isolated (the program's threads share memory), draws its
-// frames on the canvas, passes keys to it, shows its message boxes and says
-// when it has ended. The program calls in through page_library.js.
+// frames on the canvas, passes keys to it (an on-screen keyboard's too),
+// keeps its text in a log for screen readers, shows its message boxes and
+// says when it has ended. The program calls in through page_library.js.
 'use strict';
 
 (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const touchKeys = document.getElementById('touch-keys');
+  const log = document.getElementById('log');
+  const timeLeft = document.getElementById('time-left');
+  const timeAnswer = document.getElementById('time-answer');
   const status = document.getElementById('status');
   const box = document.getElementById('box');
   const ended = document.getElementById('ended');
 
   let image = context.createImageData(canvas.width, canvas.height);
+  let imageWords = new Uint32Array(image.data.buffer);  // the same pixels, 4 bytes each
   let running = false;     // the program has started and not ended
   let boxAnswer = null;    // while a message box is open: answers it
   const held = new Map();  // physical key -> the code sent when it went down
@@ -23,31 +28,111 @@
 
   // --- The canvas ----------------------------------------------------------
 
-  // Whole-number scaling in device pixels, so that every frame pixel covers
-  // the same square of screen pixels.
-  function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(
-      window.innerWidth * ratio / canvas.width, window.innerHeight * ratio / canvas.height)));
-    canvas.style.width = (canvas.width * scale / ratio) + 'px';
-    canvas.style.height = (canvas.height * scale / ratio) + 'px';
+  // The frame's scale in device pixels, for an area of width x height device
+  // pixels: a whole number where one fills at least 90 % of the limiting
+  // side (every frame pixel the same square), else the exact fit drawn
+  // nearest-neighbour, which keeps the font's edges hard. Below one device
+  // pixel per frame pixel nearest-neighbour would drop whole rows and
+  // columns of the font, so there the picture is smoothed instead.
+  function frameScale(width, height, frameWidth, frameHeight) {
+    const exact = Math.min(width / frameWidth, height / frameHeight);
+    const whole = Math.floor(exact);
+    if (whole >= 1 && whole >= 0.9 * exact) return { scale: whole, pixelated: true };
+    return { scale: exact, pixelated: exact >= 1 };
   }
 
-  function showFrame(heap, rgba, width, height, top, bottom) {
+  // The area the canvas goes in, in CSS pixels: the visual viewport, which
+  // is what shows (an on-screen keyboard shrinks it while the layout
+  // stays), unless the player has zoomed in with a pinch to see the screen
+  // larger; then the page as laid out, which the zoom magnifies.
+  function screenArea() {
+    const view = window.visualViewport;
+    if (view && view.scale <= 1.001) {
+      return { left: view.offsetLeft, top: view.offsetTop, width: view.width, height: view.height };
+    }
+    const page = document.documentElement;
+    return { left: 0, top: 0, width: page.clientWidth, height: page.clientHeight };
+  }
+
+  // The canvas in the middle of its area, its size and place on whole
+  // device pixels.
+  function fitCanvas() {
+    const area = screenArea();
+    const ratio = window.devicePixelRatio || 1;
+    const areaWidth = area.width * ratio, areaHeight = area.height * ratio;
+    const fit = frameScale(areaWidth, areaHeight, canvas.width, canvas.height);
+    const width = Math.min(Math.floor(canvas.width * fit.scale + 1e-6), Math.floor(areaWidth));
+    const height = Math.min(Math.floor(canvas.height * fit.scale + 1e-6), Math.floor(areaHeight));
+    const left = Math.floor((areaWidth - width) / 2), top = Math.floor((areaHeight - height) / 2);
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    canvas.style.left = area.left + left / ratio + 'px';
+    canvas.style.top = area.top + top / ratio + 'px';
+    canvas.classList.toggle('smooth', !fit.pixelated);
+  }
+
+  // A window moved to a screen of another pixel density gets no resize.
+  function watchPixelRatio() {
+    const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => {
+      fitCanvas();
+      watchPixelRatio();
+    }, { once: true });
+  }
+
+  // Rows [top, bottom) of the frame at word `from` of the program's memory.
+  // Nothing is allocated per frame: ImageData cannot take a view of shared
+  // memory, so the rows are copied word by word into the one image.
+  function showFrame(heapWords, from, width, height, top, bottom) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       image = context.createImageData(width, height);
+      imageWords = new Uint32Array(image.data.buffer);
       fitCanvas();
     }
-    const start = top * width * 4, end = bottom * width * 4;
-    // ImageData cannot take a view of shared memory; this copies.
-    image.data.set(heap.subarray(rgba + start, rgba + end), start);
+    for (let i = top * width, j = from + i, end = bottom * width; i < end; ++i, ++j) imageWords[i] = heapWords[j];
     context.putImageData(image, 0, 0, 0, top, width, bottom - top);
     if (!status.hidden) {
       status.hidden = true;
       performance.mark('greyfallow-first-frame');
     }
+  }
+
+  // Where the browser lets the page wait on shared memory without blocking
+  // (Atomics.waitAsync), it waits on the program's frame handover itself:
+  // a new frame then costs this thread a wake-up and the copy. Elsewhere
+  // the program hands each frame over with a call (page_library.js).
+  let handover = -1;  // word index of the handover record, once waited on
+
+  function waitForFrames() {
+    if (typeof Atomics.waitAsync !== 'function') return;
+    handover = Module._web_wait_for_frames() >> 2;
+    awaitFrame();
+  }
+
+  function awaitFrame() {
+    const wait = Atomics.waitAsync(Module.HEAP32, handover, 0);
+    if (wait.async) wait.value.then(takeFrame);
+    else takeFrame();
+  }
+
+  // The record's words: in_page, rgba, width, height, top, bottom.
+  function takeFrame() {
+    if (!running) return;
+    const words = Module.HEAP32;
+    if (Atomics.load(words, handover) === 1) {
+      showFrame(Module.HEAPU32, words[handover + 1] >> 2, words[handover + 2], words[handover + 3],
+        words[handover + 4], words[handover + 5]);
+      Module._web_frame_shown();
+    }
+    awaitFrame();
+  }
+
+  // A hidden page (a background tab, a minimised window) is sent no frames;
+  // shown again, it gets the newest.
+  function tellVisibility() {
+    if (running) Module._web_page_visible(document.visibilityState === 'hidden' ? 0 : 1);
   }
 
   // --- Keys ----------------------------------------------------------------
@@ -79,12 +164,23 @@
     }
   }
 
+  // Keys go to the game while the focus is on the canvas or on the page as
+  // a whole, and on the touch field for keys that do not edit its text. A
+  // control of the page's own (the "Time left" control) keeps its keys:
+  // Enter and Space press it, Tab moves on.
+  function forTheGame(event) {
+    const focus = document.activeElement;
+    if (focus === touchKeys) return !editsTheField(event);
+    return focus === canvas || focus === null || focus === document.body || focus === document.documentElement;
+  }
+
   function onKeyDown(event) {
     if (!running) return;
     if (boxAnswer) {
       boxKey(event);
       return;
     }
+    if (!forTheGame(event)) return;
     lockStates(event);
     const code = keyCode(event.key, event.code, modifiers(event));
     if (code === 0) return;
@@ -103,8 +199,8 @@
   function onKeyUp(event) {
     if (!running) return;
     const id = event.code || event.key;
+    if (!held.has(id)) return;
     const pressed = held.get(id);
-    if (pressed === undefined) return;
     event.preventDefault();
     held.delete(id);
     const named = pressed === PAUSE_KEY || pressed === BREAK_KEY ? 0 :
@@ -118,6 +214,8 @@
     for (const code of held.values()) sendKey(code, false);
     held.clear();
   }
+
+  // --- The on-screen keyboard ---------------------------------------------
 
   // A tap brings up the on-screen keyboard: it types into a hidden field,
   // whose input becomes key presses. The touch's own mouse events would
@@ -136,16 +234,94 @@
     sendKey(code, false);
   }
 
-  function onTouchInput(event) {
-    if (!running || boxAnswer) return;
-    if (event.inputType === 'deleteContentBackward') {
-      tapKey(8);
-    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
-      tapKey(13);
-    } else if (event.data) {
-      for (const ch of event.data) tapKey(keyCode(ch, '', 0));
+  // The field's text as the game has been sent it: the key code of each of
+  // its characters that the game takes. An on-screen keyboard with word
+  // suggestions rewrites the whole word as it is composed or corrected, so
+  // each change of the field is compared with this and the game gets a
+  // Backspace for every character that went and then the new ones: every
+  // character once, and in the end the word the player chose. The field
+  // is emptied only between commands, never in the middle of a word.
+  let fieldSent = [];
+  let composing = false;
+
+  function fieldCodes(text) {
+    const codes = [];
+    for (const ch of text) {
+      const code = keyCode(ch, '', 0);
+      if (code !== 0) codes.push(code);
     }
+    return codes;
+  }
+
+  function sendFieldText(text) {
+    const codes = fieldCodes(text);
+    let same = 0;
+    while (same < codes.length && same < fieldSent.length && codes[same] === fieldSent[same]) ++same;
+    for (let i = same; i < fieldSent.length; ++i) tapKey(8);
+    for (let i = same; i < codes.length; ++i) tapKey(codes[i]);
+    fieldSent = codes;
+  }
+
+  function clearField() {
     touchKeys.value = '';
+    fieldSent = [];
+  }
+
+  function onFieldInput() {
+    if (!running || boxAnswer) {
+      clearField();
+      return;
+    }
+    // Enter anywhere in the field enters the whole line, as at a prompt.
+    const text = touchKeys.value;
+    if (!/[\r\n]/.test(text)) {
+      sendFieldText(text);
+      return;
+    }
+    sendFieldText(text.replace(/[\r\n]/g, ''));
+    tapKey(13);
+    clearField();
+  }
+
+  // The keys that the field edits itself, and whose effect its input event
+  // then passes on. A Backspace in an empty field changes nothing there, so
+  // it goes to the game as a key.
+  function editsTheField(event) {
+    if (event.isComposing || event.keyCode === 229) return true;
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    if (event.key === 'Backspace') return touchKeys.value !== '';
+    return event.key === 'Enter' || [...event.key].length === 1;
+  }
+
+  // --- The log and the time left -------------------------------------------
+
+  // The game's text for a screen reader, as the plain stream writes it: each
+  // piece appended once, top to bottom, each line a paragraph; the empty
+  // lines that part blocks on the screen are left out. The prompt "> "
+  // stands on a line of its own, as in the plain stream whose commands are
+  // not typed at a terminal; the command itself is not repeated.
+  function logText(text) {
+    const piece = document.createElement('div');
+    for (const line of text.split('\n')) {
+      if (line.trim() === '') continue;
+      const paragraph = document.createElement('p');
+      paragraph.textContent = line;
+      piece.appendChild(paragraph);
+    }
+    if (piece.firstChild) log.appendChild(piece);
+  }
+
+  function playerWaits() {
+    if (!composing) clearField();
+  }
+
+  function askTimeLeft() {
+    if (running) Module._web_time_left_asked();
+  }
+
+  function showTimeLeft(text) {
+    timeAnswer.textContent = text;
+    logText(text + '\n');
   }
 
   // --- Message boxes -------------------------------------------------------
@@ -239,7 +415,12 @@
       arguments: new URLSearchParams(window.location.search).getAll('arg'),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
-      onRuntimeInitialized: () => { running = true; canvas.focus(); },
+      onRuntimeInitialized: () => {
+        running = true;
+        tellVisibility();
+        waitForFrames();
+        canvas.focus();
+      },
       // The program's end reaches the page through pageGameEnded; the
       // runtime's own way out would throw its exit status at the page.
       quit: () => {},
@@ -248,6 +429,9 @@
       pageShowBox: showBox,
       pageCloseBox: closeBox,
       pageGameEnded: gameEnded,
+      pageLogText: logText,
+      pagePlayerWaits: playerWaits,
+      pageTimeLeft: showTimeLeft,
     };
     const script = document.createElement('script');
     script.src = 'greyfallow.js';
@@ -259,10 +443,19 @@
   window.addEventListener('keyup', onKeyUp, true);
   window.addEventListener('blur', releaseAll);
   window.addEventListener('resize', fitCanvas);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', fitCanvas);
+    window.visualViewport.addEventListener('scroll', fitCanvas);
+  }
   document.addEventListener('fullscreenchange', fitCanvas);
+  watchPixelRatio();
+  document.addEventListener('visibilitychange', tellVisibility);
   canvas.addEventListener('pointerdown', onTouchDown);
   canvas.addEventListener('pointerup', onTap);
-  touchKeys.addEventListener('input', onTouchInput);
+  touchKeys.addEventListener('input', onFieldInput);
+  touchKeys.addEventListener('compositionstart', () => { composing = true; });
+  touchKeys.addEventListener('compositionend', () => { composing = false; });
+  timeLeft.addEventListener('click', askTimeLeft);
   box.addEventListener('cancel', (event) => { event.preventDefault(); answerBox(BUTTON_NO); });
   document.getElementById('again').addEventListener('click', () => window.location.reload());
   fitCanvas();
