@@ -7,8 +7,11 @@ GF_CANVAS_CHECK (the gf_canvas_check program), GF_GAME (the native game,
 for its plain stream), GF_PROJECT (the project).
 """
 import base64
+import ctypes
 import os
 import re
+import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,6 +37,44 @@ CHROMIUM_SWITCHES = [
     "--window-size=1000,700",
 ]
 
+# Bounds of the waits on the helpers: a server or a browser that does not
+# answer fails the test instead of holding it to ctest's limit.
+SERVER_START_SECONDS = 15
+PAGE_LOAD_SECONDS = 60
+SCRIPT_SECONDS = 30
+
+
+def die_with_this_process():
+    """For a child's preexec_fn: the kernel kills the child when the test
+    process dies, however it dies."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def end_process(process, seconds=10):
+    """Terminates `process`, and kills it if it is still there after `seconds`."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(seconds)
+
+
+# Kills a process group once its standard input reaches its end: when the
+# test process that holds the other end closes it, or dies.
+GROUP_KEEPER = "import os, signal, sys\nsys.stdin.read()\ntry:\n    os.killpg(int(sys.argv[1]), signal.SIGKILL)\n" \
+               "except ProcessLookupError:\n    pass\n"
+
+
+def keep_group(group):
+    """A keeper for process group `group`: it empties the group when the
+    returned process's stdin is closed, by close() or by this process's end."""
+    return subprocess.Popen([sys.executable, "-c", GROUP_KEEPER, str(group)], stdin=subprocess.PIPE)
+
+
 def poll(look, seconds, step=0.1):
     """look()'s first true result within `seconds`, else None."""
     until = time.monotonic() + seconds
@@ -58,8 +99,9 @@ class Site:
         if isolated:
             command.append("--isolated")
         command.append(os.path.join(build, folder))
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, preexec_fn=die_with_this_process)
+        ready, _, _ = select.select([self.process.stdout], [], [], SERVER_START_SECONDS)
+        line = self.process.stdout.readline() if ready else "(nothing within %d s)" % SERVER_START_SECONDS
         match = re.match(r"serving (\S+)", line)
         if not match:
             self.close()
@@ -67,8 +109,7 @@ class Site:
         self.url = match.group(1)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(10)
+        end_process(self.process)
 
 
 class Screen:
@@ -122,13 +163,29 @@ class Page:
         options.add_argument("--user-data-dir=" + self.profile.name)
         options.binary_location = CHROMIUM
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        # The driver and the browser it starts share a process group of
+        # their own, which close() empties whatever state they are in.
+        service = Service(CHROMEDRIVER, popen_kw={"start_new_session": True, "preexec_fn": die_with_this_process})
+        self.driver = webdriver.Chrome(service=service, options=options)
+        # Chromium is not the driver's child to the kernel's death signal;
+        # the keeper takes the whole group down even if this process is killed.
+        self.keeper = keep_group(os.getpgid(service.process.pid))
+        self.driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
+        self.driver.set_script_timeout(SCRIPT_SECONDS)
         self.console = []
-        self.driver.get(url)
+        try:
+            self.driver.get(url)
+        except Exception:
+            self.close()
+            raise
 
     def close(self):
-        self.driver.quit()
-        self.profile.cleanup()
+        try:
+            self.driver.quit()
+        finally:
+            self.keeper.stdin.close()
+            self.keeper.wait(10)
+            self.profile.cleanup()
 
     # --- the screen ---------------------------------------------------------
 
