@@ -15,6 +15,7 @@
 #include "frontends/web/page_wake.h"
 #include "runtime/core/front_end_wake.h"
 #include "runtime/core/key_state.h"
+#include "runtime/display/frame_production.h"
 #include "runtime/display/frame_slots.h"
 #include "runtime/display/renderer_state.h"
 #include "runtime/display/window_statements.h"
@@ -216,6 +217,8 @@ EMSCRIPTEN_KEEPALIVE void web_lock_states(int32_t bits) { page.locks.store(bits,
 // The page was shown (1) or hidden (0).
 EMSCRIPTEN_KEEPALIVE void web_page_visible(int32_t visible) {
   page.visible.store(visible != 0 ? 1 : 0, std::memory_order_release);
+  // Frames nobody sees are not drawn at all.
+  frame_production.unwatched.store(visible != 0 ? 0 : 1, std::memory_order_release);
   page_wake_all(page.wake);
 }
 

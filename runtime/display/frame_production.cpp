@@ -185,7 +185,8 @@ void production_pass() {
 
 void produce_frame() {
   // While the program rebuilds the screen pages the pass leaves them alone.
-  if (!screen_change_pass()) production_pass();
+  const bool unwatched = frame_production.unwatched.load(std::memory_order_acquire) != 0;
+  if (!screen_change_pass() && !unwatched) production_pass();
   screen_change_pass();
   int32_t requested = -1;
   shared_flags.autodisplay.compare_exchange_strong(requested, 0, std::memory_order_acq_rel);

@@ -16,6 +16,11 @@ struct FrameProductionState {
   // unchanged text page then needs no frame at all. Written by the
   // renderer's layer-order statement.
   std::atomic<uint8_t> software_layer_hidden{0};
+  // Non-zero while no one can see the frames (the page in a background
+  // tab): passes draw nothing. The cells keep changing on the page, and
+  // the first pass after it is cleared draws what changed meanwhile.
+  // Written by the front end.
+  std::atomic<uint8_t> unwatched{0};
 
   // Everything below belongs to the thread running produce_frame.
 

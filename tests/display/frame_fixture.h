@@ -31,6 +31,7 @@ class FrameTest : public ::testing::Test {
     string_storage_startup();
     screen_startup();
     reset_frame_production();
+    frame_production.unwatched = 0;
     set_message_box_backend(&boxes);
   }
   void TearDown() override {

@@ -116,6 +116,29 @@ TEST_F(FrameTest, UnchangedPageGivesASkippedFrame) {
   EXPECT_EQ(count_state(slot_ready), 2);
 }
 
+// While no one can see the frames (the page in a background tab) nothing is
+// drawn, a one-frame request is still answered, and the first pass after
+// draws all that changed meanwhile.
+TEST_F(FrameTest, UnwatchedFramesAreNotDrawnAndTheNextWatchedOneCatchesUp) {
+  produce();
+  const int64_t shown = newest_frame()->order.load();
+  frame_production.unwatched = 1;
+  locate(3, 3);
+  print("while hidden");
+  shared_flags.autodisplay = -1;
+  produce_frame();
+  locate(20, 1);
+  print("and more");
+  produce_frame();
+  EXPECT_EQ(shared_flags.autodisplay.load(), 0) << "the program's request for a frame is answered";
+  EXPECT_EQ(newest_frame()->order.load(), shown);
+  EXPECT_EQ(count_state(slot_ready), 1);
+  frame_production.unwatched = 0;
+  const Frame caught_up = produce();
+  EXPECT_GT(newest_frame()->order.load(), shown);
+  EXPECT_EQ(caught_up, full_redraw());
+}
+
 TEST_F(FrameTest, BlinkPhaseAloneCostsNoFrameWhenNothingBlinks) {
   print("steady text");  // no blink bit, cursor hidden
   produce();
