@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWaitingPoint, GameFaultTest, testing::ValuesIn(fau
 TEST(GameFlood, HundredThousandKeysDuringTheErrorDialogAreDroppedAsDesigned) {
   std::string script = start_game;
   script += "force_room 17\nkey enter\nwait_box\nflood 100000\nqueues\nrelease_box\nwait_input\n";
-  script += "force_room 1\ntype look\nkey enter\nwait_row 3 PRESS ANY KEY...\ndump\nkey any\nwait_input\n";
+  script += "force_room 1\ntype look\nkey enter\nwait_row 3 PRESS ANY KEY...\ndump\nwait_key_wait\nkey any\nwait_input\n";
   script += quit_game;
   const Play p = play(script, {"GF_BOX_ANSWERS=hold,yes,yes,yes"});
   ASSERT_TRUE(p.ended_cleanly()) << p.child.out;
@@ -104,7 +104,7 @@ TEST(GameFlood, HundredThousandKeysDuringTheErrorDialogAreDroppedAsDesigned) {
 TEST(GameFlood, KeysFloodingTheCommandInputAreReadInOrder) {
   std::string script = start_game;
   script += "timeout 60\nkeep_time 1700\nflood 3000\n";
-  script += "type look\nkey enter\nwait_row 3 PRESS ANY KEY...\ndump\nkey any\nwait_input\n";
+  script += "type look\nkey enter\nwait_row 3 PRESS ANY KEY...\ndump\nwait_key_wait\nkey any\nwait_input\n";
   script += quit_game;
   const Play p = play(script, {}, {"--clock-scale", "20"}, 120);
   ASSERT_TRUE(p.ended_cleanly()) << p.child.out;

@@ -4,8 +4,10 @@
 
 const char* const start_game =
     "wait_row 15 Press any key to Continue...\n"
+    "wait_key_wait\n"
     "key any\n"
     "wait_row 15\n"
+    "wait_key_wait\n"
     "key any\n"
     "wait_input\n";
 
@@ -13,6 +15,7 @@ const char* const quit_game =
     "type q\n"
     "key enter\n"
     "wait_row 25 Press any key to continue\n"
+    "wait_key_wait\n"
     "key any\n";
 
 std::string command(const std::string& text) { return "type " + text + "\nkey enter\nwait_input\n"; }

@@ -101,10 +101,12 @@ void expect_turn_screen(const Screen& s, int k, bool shovel_there = true) {
 TEST(GameOpening, IntroductionNeedsTwoKeysThenTheHeaderIsExact) {
   const Play p = play(std::string("wait_row 15 Press any key to Continue...\n"
                                   "dump\n"
+                                  "wait_key_wait\n"
                                   "key any\n"
                                   "wait_row 15\n"
                                   "sleep 300\n"
                                   "dump\n"
+                                  "wait_key_wait\n"
                                   "key any\n"
                                   "wait_input\n"
                                   "sleep 100\n"
@@ -187,7 +189,7 @@ void add_reply(std::string& script, const Reply& r) {
     script += "wait_filled 1\nwait_filled " + std::to_string(r.rows.size()) + "\n";
   else
     script += "wait_row " + std::to_string(r.rows.size()) + " " + last + "\n";
-  script += "dump\nkey any\nwait_input\n";
+  script += "dump\nwait_key_wait\nkey any\nwait_input\n";
 }
 
 void expect_reply(const Screen& s, const Reply& r) {
@@ -321,9 +323,9 @@ TEST(GameInput, EditingCaseAndSpaces) {
   std::string script = start_game;
   script += "key backspace\ntype lOo1?k!\nwait_row 20 > LOOK\n";
   script += "key backspace\nkey backspace\nwait_row 20 > LO\ntype ok\nwait_row 20 > LOOK\ndump\n";
-  script += "key enter\nwait_row 3 PRESS ANY KEY...\nkey any\nwait_input\n";
-  script += "type   look  \nkey enter\nwait_row 3 PRESS ANY KEY...\nkey any\nwait_input\n";
-  script += "type look around\nkey enter\nwait_row 3 PRESS ANY KEY...\nkey any\nwait_input\n";
+  script += "key enter\nwait_row 3 PRESS ANY KEY...\nwait_key_wait\nkey any\nwait_input\n";
+  script += "type   look  \nkey enter\nwait_row 3 PRESS ANY KEY...\nwait_key_wait\nkey any\nwait_input\n";
+  script += "type look around\nkey enter\nwait_row 3 PRESS ANY KEY...\nwait_key_wait\nkey any\nwait_input\n";
   // Two spaces inside are not LOOK AROUND; Enter alone is no command.
   script += command("look  around") + command("") + "dump\n";
   script += quit_game;
@@ -355,7 +357,7 @@ TEST(GameInput, TheKeyThatEndsAReplyIsNotSeenByTheNextCommand) {
 TEST(GameEnding, ShortestWalkToTheHatchAndTheBlueEnding) {
   std::string script = std::string(start_game) + walk("SESSWWSWS") + "dump\n";
   script += "type open hatch\nkey enter\nwait_row 9 Sleuthmoor Episode 17: Greyfallow\ndump\nattr 1 1\nattr 25 80\n";
-  script += "key any\nwait_row 25 Press any key to continue\ndump\nattr 25 1\nkey any\n";
+  script += "wait_key_wait\nkey any\nwait_row 25 Press any key to continue\ndump\nattr 25 1\nwait_key_wait\nkey any\n";
   const Play p = play(script);
   ASSERT_TRUE(p.ended_cleanly()) << p.child.out;
   ASSERT_EQ(p.dumps.size(), 3u);
@@ -389,7 +391,7 @@ TEST(GameEnding, QuitFromEveryLocation) {
     SCOPED_TRACE("location " + std::to_string(k));
     const std::string phrase = phrases[k % 4];
     const Play p = play(std::string(start_game) + "force_room " + std::to_string(k) + "\n" + command("") +
-                        "dump\ntype " + phrase + "\nkey enter\nwait_row 25 Press any key to continue\ndump\nkey any\n");
+                        "dump\ntype " + phrase + "\nkey enter\nwait_row 25 Press any key to continue\ndump\nwait_key_wait\nkey any\n");
     ASSERT_TRUE(p.ended_cleanly()) << p.child.out;
     ASSERT_EQ(p.dumps.size(), 2u);
     expect_turn_screen(p.dumps[0], k);
@@ -438,7 +440,7 @@ TEST(GameCountdown, TimeOutEndsTheGameAtThePrompt) {
   std::string script = start_game;
   script += "type lo\nset_remaining 1.5\nwait_start 2 " + std::string(31, ' ') + "   0: 1.\n";
   script += "wait_start 1 " + std::string(time_up_row_1) + "\nwait_row 25 Press any key to continue\n";
-  script += "dump\nattr 1 1\nattr 25 1\nkey any\n";
+  script += "dump\nattr 1 1\nattr 25 1\nwait_key_wait\nkey any\n";
   const Play p = play(script);
   ASSERT_TRUE(p.ended_cleanly()) << p.child.out;
   ASSERT_EQ(p.dumps.size(), 1u);
@@ -450,8 +452,8 @@ TEST(GameCountdown, TimeOutEndsTheGameAtThePrompt) {
 TEST(GameCountdown, TimeOutDuringAReplyShowsAtTheNextPrompt) {
   std::string script = start_game;
   script += "type help\nkey enter\nwait_row 15 PRESS ANY KEY...\nadvance 1800\nsleep 300\ndump\n";
-  script += "key any\nwait_start 1 " + std::string(time_up_row_1) + "\nwait_row 25 Press any key to continue\n";
-  script += "dump\nattr 1 1\nattr 25 1\nkey any\n";
+  script += "wait_key_wait\nkey any\nwait_start 1 " + std::string(time_up_row_1) + "\nwait_row 25 Press any key to continue\n";
+  script += "dump\nattr 1 1\nattr 25 1\nwait_key_wait\nkey any\n";
   const Play p = play(script);
   ASSERT_TRUE(p.ended_cleanly()) << p.child.out;
   ASSERT_EQ(p.dumps.size(), 2u);

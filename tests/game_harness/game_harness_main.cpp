@@ -27,6 +27,7 @@
 //   break / pause        Ctrl+Break / the Pause key, as key intake gets them
 //   wait_paused          until the program is held by Pause
 //   wait_key_wait        until the program polls in a key wait, past its flush
+//                        (END's too, but not with --plain, whose stream watches the polls)
 //   wait_box             until a message box answered "wait" or "hold" is showing
 //   release_box          answers the held box with Yes
 //   queues               "QUEUES events=E buffer=B scan_codes=S": what waits to be read
@@ -65,6 +66,7 @@
 #include "runtime/core/shared_flags.h"
 #include "runtime/display/frame_production.h"
 #include "runtime/display/renderer_state.h"
+#include "runtime/keyboard/inkey.h"
 #include "runtime/keyboard/key_buffer.h"
 #include "runtime/keyboard/key_codes.h"
 #include "runtime/keyboard/key_intake.h"
@@ -230,6 +232,8 @@ struct ProbeFigures {
   // The line a key wait is polling on, once it has polled a few times (the
   // flush before it is over); 0 while the program is doing anything else.
   std::atomic<uint32_t> polling_line{0};
+  // END's prompt has flushed the keys typed before it and waits for one.
+  std::atomic<bool> end_waits{false};
   uint32_t last_line = 0, repeats = 0;  // program thread only
   bool entering_input = false;           // program thread only
 };
@@ -511,7 +515,8 @@ void run_line(const std::string& line) {
         }))
       fail(line);
   } else if (command == "wait_key_wait") {
-    if (!wait_until([] { return probe.polling_line.load(std::memory_order_acquire) != 0; })) fail(line);
+    if (!wait_until([] { return probe.polling_line.load(std::memory_order_acquire) != 0 || probe.end_waits.load(); }))
+      fail(line);
   } else if (command == "wait_box") {
     if (!wait_until([] { return boxes && boxes->waiting(); })) fail(line);
   } else if (command == "release_box") {
@@ -655,6 +660,9 @@ int main(int argc, char** argv) {
   game_argv.push_back(nullptr);
   RuntimeOptions options;
   options.program_main = program;
+  set_keyboard_poll_observer([](KeyboardPoll poll) {
+    if (poll == KeyboardPoll::key_wait) probe.end_waits.store(true);
+  });
   if (plain) use_plain(options);
   runtime_main(static_cast<int>(game_argv.size()) - 1, game_argv.data(), options);
 }
