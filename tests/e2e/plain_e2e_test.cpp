@@ -74,7 +74,8 @@ class PlainGame {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    for (auto& t : readers_) t.join();
+    for (auto& t : readers_)
+      if (t.joinable()) t.join();
   }
 
   void send(const std::string& line) {
@@ -112,6 +113,9 @@ class PlainGame {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
+        // What it wrote before it ended is read to the end before anyone looks.
+        close_input();
+        for (auto& t : readers_) t.join();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
       }
       std::this_thread::sleep_for(5ms);
