@@ -21,7 +21,7 @@
 //   cpu SECONDS LABEL    "CPU label percent" used by the process over SECONDS
 //   latency N ROW COL    type N letters at the input, echo expected at ROW COL;
 //                        "LATENCY median_ms worst_ms"
-//   timeout SECONDS      limit of the waits that follow (default 5)
+//   timeout SECONDS      limit of the waits that follow (default 15)
 //   say TEXT             prints TEXT (a mark for a test that watches the output)
 //   close                a close request, as the window's close button makes
 //   break / pause        Ctrl+Break / the Pause key, as key intake gets them
@@ -247,7 +247,10 @@ void raise_to(std::atomic<T>& max, V value) {
 // --- the driver -------------------------------------------------------------------
 
 AnsweredBoxes* boxes = nullptr;
-double wait_limit_s = 5;
+// Generous: with both cores busy elsewhere, a chain of answered dialogs took
+// over 5 s to reach the command input. A stuck game still fails well inside
+// the test's own limit.
+double wait_limit_s = 15;
 long inputs_seen = 0;
 int type_gap_ms = 15;
 
