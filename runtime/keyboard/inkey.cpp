@@ -19,6 +19,9 @@ struct InkeyPolling {
   // The wake bell's generation read before the last poll looked at the
   // buffer: a key that came after that look ends the next sleep at once.
   uint64_t bell_seen = 0;
+  // The last key-event read found an event: the program is working through
+  // keys, not waiting for one.
+  bool draining_events = false;
 };
 
 InkeyPolling polling;
@@ -45,6 +48,10 @@ int backoff_sleep_ms(int32_t streak) {
 }
 
 void pause_before_poll() {
+  // Not even a yield: on a machine whose cores are busy, each yield can give
+  // the core away for a millisecond or more, and a flush through a full
+  // event queue polls INKEY$ thousands of times.
+  if (polling.draining_events) return;
   const int64_t now = clock_ms();
   const bool back_to_back = polling.empty_return_ms >= 0 && now - polling.empty_return_ms <= back_to_back_ms;
   polling.empty_streak = back_to_back ? std::min(polling.empty_streak + 1, streak_limit) : 0;
@@ -84,7 +91,12 @@ int32_t rt_key_event() {
   // A loop that reads key events beside INKEY$, as a flush of waiting keys
   // does, is working through keys, not waiting for one: backing off there
   // would cost up to inkey_max_sleep_ms for each of thousands of events.
-  if (value != 0) polling = InkeyPolling{};
+  if (value != 0) {
+    polling = InkeyPolling{};
+    polling.draining_events = true;
+  } else {
+    polling.draining_events = false;
+  }
   tell_observer(value != 0 ? KeyboardPoll::event_key : KeyboardPoll::event_empty);
   return value;
 }

@@ -247,9 +247,9 @@ void raise_to(std::atomic<T>& max, V value) {
 // --- the driver -------------------------------------------------------------------
 
 AnsweredBoxes* boxes = nullptr;
-// Generous: with both cores busy elsewhere, a chain of answered dialogs took
-// over 5 s to reach the command input. A stuck game still fails well inside
-// the test's own limit.
+// Generous: with both cores busy elsewhere, a wait that takes a second alone
+// can take several. A stuck game still fails well inside the test's own
+// limit.
 double wait_limit_s = 15;
 long inputs_seen = 0;
 int type_gap_ms = 15;

@@ -129,10 +129,12 @@ TEST_F(InkeyTest, BackToBackEmptyPollsBackOffToShortSleeps) {
   EXPECT_EQ(empty_poll_sleeps(clock, inkey_yield_polls), std::vector<int>(inkey_yield_polls, 0));
 }
 
-// A flush loop (key event, then INKEY$, until both are empty) through a
-// full event queue with the key buffer already empty: every poll of INKEY$
-// comes back empty, yet the loop is draining keys and must not sleep.
-TEST_F(InkeyTest, DrainingKeyEventsBesideEmptyPollsOnlyYields) {
+// A flush loop (key event, then INKEY$ twice, until both are empty) through
+// a full event queue with the key buffer already empty: every poll of INKEY$
+// comes back empty, yet the loop is draining keys and must not pause, not
+// even to yield (a yield on a busy machine can cost a millisecond). Once the
+// events run out, empty polls back off as usual.
+TEST_F(InkeyTest, DrainingKeyEventsBesideEmptyPollsDoesNotPause) {
   for (int32_t v = 1; v <= 4000; ++v) key_event_push(v);
   clock.sleeps.clear();
   const uint32_t base = temp_count();
@@ -140,10 +142,12 @@ TEST_F(InkeyTest, DrainingKeyEventsBesideEmptyPollsOnlyYields) {
   while (rt_key_event() != 0) {
     ++drained;
     rt_inkey();
+    rt_inkey();
     rt_temp_cleanup(base, 0);
   }
   EXPECT_EQ(drained, 4000);
-  EXPECT_EQ(clock.sleeps, std::vector<int>(4000, 0));
+  EXPECT_EQ(clock.sleeps, std::vector<int>{});
+  EXPECT_EQ(empty_poll_sleeps(clock, 2), std::vector<int>(2, 0));
 }
 
 TEST_F(InkeyTest, PollsWithWorkBetweenThemOnlyYield) {
