@@ -76,13 +76,19 @@ def cpu_ticks(pids):
     return total
 
 
-def page_cpu_percent(page, seconds=10):
+def ticks_over(page, seconds, count):
+    """What count(pids) of the page's processes grew by over the seconds, and
+    the clock ticks that passed meanwhile."""
     pids = descendants(page.driver.service.process.pid)
-    hz = os.sysconf("SC_CLK_TCK")
-    before, start = cpu_ticks(pids), time.monotonic()
+    before, start = count(pids), time.monotonic()
     time.sleep(seconds)
-    used, elapsed = cpu_ticks(pids) - before, time.monotonic() - start
-    return 100.0 * used / hz / elapsed
+    used, elapsed = count(pids) - before, time.monotonic() - start
+    return used, os.sysconf("SC_CLK_TCK") * elapsed
+
+
+def page_cpu_percent(page, seconds=10):
+    used, ticks = ticks_over(page, seconds, cpu_ticks)
+    return 100.0 * used / ticks
 
 
 RUNS = 5
@@ -129,15 +135,10 @@ def thread_ticks(pids):
 
 
 def where_the_cpu_goes(page, seconds=15):
-    pids = descendants(page.driver.service.process.pid)
-    hz = os.sysconf("SC_CLK_TCK")
-    before, start = thread_ticks(pids), time.monotonic()
-    time.sleep(seconds)
-    after, elapsed = thread_ticks(pids), time.monotonic() - start
-    used = after - before
-    print(f"  by thread over {seconds} s (total {100.0 * sum(used.values()) / hz / elapsed:.1f} %):")
-    for (kind, name), ticks in used.most_common(8):
-        print(f"    {kind:12} {name:18} {100.0 * ticks / hz / elapsed:5.1f} %")
+    used, ticks = ticks_over(page, seconds, thread_ticks)
+    print(f"  by thread over {seconds} s (total {100.0 * sum(used.values()) / ticks:.1f} %):")
+    for (kind, name), share in used.most_common(8):
+        print(f"    {kind:12} {name:18} {100.0 * share / ticks:5.1f} %")
 
 
 # The browser's own share at the prompt: a page with no program that puts a
