@@ -47,7 +47,8 @@ owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/games/greyfallow > "$work/program"
 [[ $(file -b "$work/program") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$work/program")"
 
-report=$(timeout -k 5 150 lintian --allow-root --fail-on error --display-info "$deb" 2>&1)
+# lintian leaves its caches in TMPDIR; the trap takes them with the rest.
+report=$(TMPDIR="$work" timeout -k 5 150 lintian --allow-root --fail-on error --display-info "$deb" 2>&1)
 rc=$?
 [ -n "$report" ] && echo "$report"
 [ $rc -eq 0 ] || fail "lintian reports errors (exit $rc)"
