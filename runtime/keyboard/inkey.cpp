@@ -19,9 +19,11 @@ struct InkeyPolling {
   // The wake bell's generation read before the last poll looked at the
   // buffer: a key that came after that look ends the next sleep at once.
   uint64_t bell_seen = 0;
-  // The last key-event read found an event: the program is working through
-  // keys, not waiting for one.
-  bool draining_events = false;
+  // Polls that may follow a key-event read that found an event without any
+  // pause: the program is working through keys, not waiting for one. A
+  // handful, not a state: a key wait that polls only INKEY$ after the last
+  // event must still back off.
+  int32_t unpaused_polls = 0;
 };
 
 InkeyPolling polling;
@@ -36,6 +38,8 @@ void tell_observer(KeyboardPoll poll) {
 // slowed down.
 constexpr int64_t back_to_back_ms = 1;
 constexpr int32_t streak_limit = 1 << 20;
+// A flush loop polls INKEY$ once or twice for each event it reads.
+constexpr int32_t unpaused_polls_per_event = 4;
 
 // Plain yields first, then 1, 2 and finally inkey_max_sleep_ms per poll.
 // The longest sleep is reached after about 0.1 s of waiting, so the gaps
@@ -51,7 +55,10 @@ void pause_before_poll() {
   // Not even a yield: on a machine whose cores are busy, each yield can give
   // the core away for a millisecond or more, and a flush through a full
   // event queue polls INKEY$ thousands of times.
-  if (polling.draining_events) return;
+  if (polling.unpaused_polls > 0) {
+    --polling.unpaused_polls;
+    return;
+  }
   const int64_t now = clock_ms();
   const bool back_to_back = polling.empty_return_ms >= 0 && now - polling.empty_return_ms <= back_to_back_ms;
   polling.empty_streak = back_to_back ? std::min(polling.empty_streak + 1, streak_limit) : 0;
@@ -93,9 +100,7 @@ int32_t rt_key_event() {
   // would cost up to inkey_max_sleep_ms for each of thousands of events.
   if (value != 0) {
     polling = InkeyPolling{};
-    polling.draining_events = true;
-  } else {
-    polling.draining_events = false;
+    polling.unpaused_polls = unpaused_polls_per_event;
   }
   tell_observer(value != 0 ? KeyboardPoll::event_key : KeyboardPoll::event_empty);
   return value;

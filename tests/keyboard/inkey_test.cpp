@@ -132,8 +132,7 @@ TEST_F(InkeyTest, BackToBackEmptyPollsBackOffToShortSleeps) {
 // A flush loop (key event, then INKEY$ twice, until both are empty) through
 // a full event queue with the key buffer already empty: every poll of INKEY$
 // comes back empty, yet the loop is draining keys and must not pause, not
-// even to yield (a yield on a busy machine can cost a millisecond). Once the
-// events run out, empty polls back off as usual.
+// even to yield (a yield on a busy machine can cost a millisecond).
 TEST_F(InkeyTest, DrainingKeyEventsBesideEmptyPollsDoesNotPause) {
   for (int32_t v = 1; v <= 4000; ++v) key_event_push(v);
   clock.sleeps.clear();
@@ -147,7 +146,16 @@ TEST_F(InkeyTest, DrainingKeyEventsBesideEmptyPollsDoesNotPause) {
   }
   EXPECT_EQ(drained, 4000);
   EXPECT_EQ(clock.sleeps, std::vector<int>{});
-  EXPECT_EQ(empty_poll_sleeps(clock, 2), std::vector<int>(2, 0));
+}
+
+// A key wait that polls only INKEY$ after the command input read its last
+// event (the Enter) is waiting, and backs off as any other.
+TEST_F(InkeyTest, PollsLongAfterTheLastKeyEventBackOff) {
+  key_event_push(13);
+  ASSERT_EQ(rt_key_event(), 13);
+  const std::vector<int> sleeps = empty_poll_sleeps(clock, 1000);
+  ASSERT_GT(sleeps.size(), 990u);
+  EXPECT_EQ(sleeps.back(), inkey_max_sleep_ms);
 }
 
 TEST_F(InkeyTest, PollsWithWorkBetweenThemOnlyYield) {
