@@ -152,8 +152,36 @@
     return Module.ccall('web_key_code', 'number', ['string', 'string', 'number'], [key, code, mods]);
   }
 
+  // Key events the program's ring had no room for, oldest first (code and
+  // down, two entries each). A paste is a key for every letter, far more
+  // than the ring holds at once; what it cannot take waits here and goes
+  // in as the front end empties the ring, in the order typed. The timer
+  // runs only while something waits.
+  let keysWaiting = [];
+  let keysFed = 0;        // entries of keysWaiting already in the ring
+  let feedTimer = 0;
+  const FEED_RETRY_MS = 50;
+
+  function feedKeys() {
+    feedTimer = 0;
+    if (!running) {
+      keysWaiting = [];
+      keysFed = 0;
+      return;
+    }
+    while (keysFed < keysWaiting.length &&
+           Module._web_key_event(keysWaiting[keysFed], keysWaiting[keysFed + 1]) !== 0) keysFed += 2;
+    if (keysFed < keysWaiting.length) {
+      feedTimer = setTimeout(feedKeys, FEED_RETRY_MS);
+    } else {
+      keysWaiting = [];
+      keysFed = 0;
+    }
+  }
+
   function sendKey(code, down) {
-    Module._web_key_event(code, down ? 1 : 0);
+    keysWaiting.push(code, down ? 1 : 0);
+    if (feedTimer === 0) feedKeys();
   }
 
   function toggleFullScreen() {
