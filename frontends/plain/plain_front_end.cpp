@@ -176,7 +176,7 @@ bool next_line(LineFor purpose, std::string& line) {
     // line is ended here, so that the output reads as it would on screen.
     end_prompt_line(!plain.input_is_terminal);
     if (input.last_line_cut())
-      transcript_note("(That line was longer than " + std::to_string(LineReader::max_line_bytes) +
+      transcript_note("(That line was longer than " + std::to_string(max_line_bytes) +
                       " bytes; the rest of it was left out.)\n");
     if (purpose == LineFor::dialog || line.empty() || line[0] != '/') return true;
     transcript_command(line);
