@@ -101,7 +101,8 @@ void LineSplitter::finish() {
 }
 
 std::string LineSplitter::take_line() {
-  std::string line = std::move(line_);
+  // A copy: the buffer stays for the next line, which grows in it.
+  std::string line = line_;
   line_.clear();
   cut_ = line_cut_;
   line_cut_ = false;
