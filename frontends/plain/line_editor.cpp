@@ -108,10 +108,12 @@ bool LineEditor::open(FILE* input, FILE* output) {
 void LineEditor::run(const std::wstring& keys) {
   library_->keys = keys;
   while (!library_->keys.empty()) {
+    const size_t before = library_->keys.size();
     int count = 0;
     el_wgets(library_->editor, &count);
     const LineInfoW* line = el_wline(library_->editor);
     if (line->lastchar > line->buffer && line->lastchar[-1] == L'\n') break;
+    if (library_->keys.size() == before) break;
   }
   library_->keys.clear();
   std::fflush(library_->output);
