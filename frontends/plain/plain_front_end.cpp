@@ -115,10 +115,14 @@ StandardOutput standard_output;
 constexpr const char* command_help =
     "/time  the time left on the clock\n"
     "/help  this list\n"
-    "/quit  end the game\n"
+    "/quit  end the game\n";
+constexpr const char* editing_help =
     "A line goes to the game when you press Enter. Until then the arrow keys,\n"
     "Home, End, Backspace and Delete edit it; Up and Down bring back earlier\n"
     "commands.\n";
+constexpr const char* terminal_editing_help =
+    "A line goes to the game when you press Enter; until then Backspace\n"
+    "and the other keys of your terminal edit it.\n";
 
 // Returns false for /quit.
 bool run_own_command(const std::string& line) {
@@ -132,7 +136,7 @@ bool run_own_command(const std::string& line) {
   if (word == "/time")
     answer = time_left_text() + "\n";
   else if (word == "/help")
-    answer = command_help;
+    answer = std::string(command_help) + (plain.input_edited ? editing_help : terminal_editing_help);
   else
     answer = "There is no command " + word + "; /help lists them.\n";
   transcript_note(answer);
