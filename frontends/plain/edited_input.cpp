@@ -63,12 +63,6 @@ struct EditedInput {
 
 EditedInput edited;
 
-std::string utf8_of(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) append_utf8(out, static_cast<char32_t>(c));
-  return out;
-}
-
 // --- signals and the end of the process --------------------------------------------
 
 void on_resize(int) {

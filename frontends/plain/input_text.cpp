@@ -29,6 +29,12 @@ void append_utf8(std::string& text, char32_t c) {
   }
 }
 
+std::string utf8_of(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) append_utf8(out, static_cast<char32_t>(c));
+  return out;
+}
+
 // --- UTF-8 ---------------------------------------------------------------------------
 
 // The ranges of the second byte keep out overlong forms, surrogates and

@@ -13,6 +13,7 @@ constexpr char32_t escape_character = 0x1B;
 // A character that text may hold: not a C0 or C1 control, not DEL.
 bool printable(char32_t c);
 void append_utf8(std::string& text, char32_t c);
+std::string utf8_of(const std::wstring& text);
 
 // UTF-8 to characters. An ill-formed sequence (its longest valid start, or
 // one byte) becomes one U+FFFD, and the byte that broke it is read afresh.

@@ -31,12 +31,6 @@ bool use_utf8_characters() {
   return utf8_codeset();
 }
 
-std::string utf8_of(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) append_utf8(out, static_cast<char32_t>(c));
-  return out;
-}
-
 }  // namespace
 
 struct LineEditor::Library {
