@@ -19,7 +19,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libglut3.12 libglew2.2 libx11-6 libncursesw6; do
+for library in libc6 libstdc++6 libglut3.12 libglew2.2 libx11-6 libncursesw6 libedit2; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
 
