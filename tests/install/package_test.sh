@@ -49,12 +49,14 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/games/greyfallow > "$work/prog
 
 # lintian leaves its caches in TMPDIR; the trap takes them with the rest.
 # Every tag fails the test, remarks included: a tag that is wrong for this
-# package would go in an override with its reason, and there is none.
+# package would go in an override with its reason, and there is none. The
+# hardening tags are among them (the program is built with Debian's
+# hardening flags; lintian shows a missing one even as a remark).
 report=$(TMPDIR="$work" timeout -k 5 150 lintian --allow-root -I -E --pedantic \
   --fail-on error,warning,info,pedantic,experimental "$deb" 2>&1)
 rc=$?
 [ -n "$report" ] && echo "$report"
-tags=$(grep -E '^[EWIPXO]: ' <<<"$report")
+tags=$(grep -E '^[EWIPX]: ' <<<"$report")
 [ $rc -eq 0 ] && [ -z "$tags" ] || fail "lintian has something to say (exit $rc)"
 
 # The README's figures, within 5 %: they hold across small changes of the
