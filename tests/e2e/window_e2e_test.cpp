@@ -625,8 +625,8 @@ TEST_P(CoveredWindowTest, TheWholePictureComesBackAfterACoverAResizeAndFullScree
       ASSERT_TRUE(wait_for_window_size(display, window, 1280, 1024));
     }
   }
+  // (A window manager may put it back elsewhere: the size wait reads where.)
   ASSERT_TRUE(wait_for_window_size(display, window, 640, 400)) << window.width << "x" << window.height;
-  window = window_geometry(display, window.id);  // a window manager may have put it elsewhere
   d = wait_for_picture(before, clock);
   EXPECT_EQ(d.count, 0) << "back from full screen: " << d.first;
 
