@@ -64,6 +64,16 @@ Difference compare_scaled(const Screenshot& shot, const std::vector<uint32_t>& e
   return d;
 }
 
+// window_text prints "Woken" about two seconds after SHOWN; a test that
+// takes longer than that on a busy machine may find either picture.
+Difference compare_scaled_text(const Screenshot& shot, int left, int top, int width, int height) {
+  std::vector<uint32_t> woken = expected_text_frame();
+  put_text(woken, 11, 29, "Woken", 10, 0);
+  const Difference before = compare_scaled(shot, expected_text_frame(), left, top, width, height);
+  const Difference after = compare_scaled(shot, woken, left, top, width, height);
+  return after.count < before.count ? after : before;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
@@ -303,11 +313,10 @@ TEST_F(WindowTest, AtScaleTwoEachFramePixelIsTwoByTwoAndTheFitKeepsTheWindowSize
   EXPECT_EQ(window.y, 0);
   EXPECT_EQ(window.width, 1280);
   EXPECT_EQ(window.height, 800);
-  const std::vector<uint32_t> expected = expected_text_frame();
   auto picture_difference = [&] {
     const Screenshot shot = capture_root(server.display());
     if (shot.width != 1280 || shot.height != 1024) return Difference{-1, "no screenshot"};
-    return compare_scaled(shot, expected, 0, 0, 1280, 800);
+    return compare_scaled_text(shot, 0, 0, 1280, 800);
   };
   Difference d = picture_difference();
   EXPECT_EQ(d.count, 0) << d.first;
@@ -439,13 +448,12 @@ TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
   // scaled by 2 with black bars of 112 rows above and below.
   ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
   ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
-  const std::vector<uint32_t> expected = expected_text_frame();
   Difference d;
   for (int attempt = 0; attempt < 50; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Screenshot shot = capture_root(server.display());
     ASSERT_EQ(shot.width, 1280);
-    d = compare_scaled(shot, expected, 0, 112, 1280, 800);
+    d = compare_scaled_text(shot, 0, 112, 1280, 800);
     long bar_pixels = 0;
     for (int y : {0, 111, 912, 1023})
       for (int x = 0; x < 1280; ++x) bar_pixels += shot.at(x, y) != 0;
