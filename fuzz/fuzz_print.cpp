@@ -186,6 +186,20 @@ int pick_between(fuzz::Input& in, int low, int high) {
   return b & 1 ? high - (b >> 1) : low + (b >> 1);
 }
 
+// Rows first to last are as kept. A band is one comparison, and only one
+// that differs is searched for its row: the tallest image has 32,766 rows.
+void check_rows_kept(const Grid& grid, const uint8_t* cells, const uint8_t* kept, int first, int last, int top,
+                     int bottom) {
+  if (first > last) return;
+  const size_t at = static_cast<size_t>(first - 1) * grid.row_bytes();
+  if (std::memcmp(cells + at, kept + at, static_cast<size_t>(last - first + 1) * grid.row_bytes()) == 0) return;
+  for (int r = first; r <= last; ++r) {
+    const size_t row_at = static_cast<size_t>(r - 1) * grid.row_bytes();
+    FUZZ_CHECK(std::memcmp(cells + row_at, kept + row_at, grid.row_bytes()) == 0, "row %d outside view %d-%d changed",
+               r, top, bottom);
+  }
+}
+
 void make_image(int g) {
   FreshImage& f = fresh_image[g];
   const int32_t handle = rt_new_image(grids[g].columns, grids[g].rows, 0, 7);
@@ -244,11 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       print_call(in);
       check_cursor(grid, target(g));
     }
-    for (int r = 1; r < grid.rows; ++r) {
-      const size_t at = static_cast<size_t>(r - 1) * grid.row_bytes();
-      FUZZ_CHECK((r >= top && r <= bottom) || std::memcmp(cells + at, kept.data() + at, grid.row_bytes()) == 0,
-                 "row %d outside view %d-%d changed", r, top, bottom);
-    }
+    check_rows_kept(grid, cells, kept.data(), 1, top - 1, top, bottom);
+    check_rows_kept(grid, cells, kept.data(), bottom + 1, grid.rows - 1, top, bottom);
     FUZZ_CHECK(shared_flags.pending_error.load() == 0, "PRINT raised error %d", shared_flags.pending_error.load());
   }
   check_outside_page0(g);
