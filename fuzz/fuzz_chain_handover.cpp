@@ -49,18 +49,21 @@ int32_t le32(const std::string& b, size_t at) {
 
 Expected read_model(const std::string& b) {
   Expected e;
+  constexpr int32_t longest_path = 4096;
+  const size_t cells = columns * rows * 2;
+  // A path longer than any system's marks a file that is not a hand-over,
+  // and so does a file longer than the longest hand-over, whatever it holds.
+  if (b.size() > 8 + longest_path + 8 + cells + 4 + 4) return {5, {}};
   size_t at = 8;
   if (b.size() < at) return {62, {}};
   const int32_t n = le32(b, 4);
-  // A path longer than any system's marks a file that is not a hand-over.
-  if (n < 0 || n > 4096) return {5, {}};
+  if (n < 0 || n > longest_path) return {5, {}};
   if (b.size() - at < static_cast<size_t>(n)) return {62, {}};
   if (b.find('\0', at) < at + static_cast<size_t>(n)) return {5, {}};
   at += static_cast<size_t>(n);
   if (b.size() - at < 8) return {62, {}};
   if (le32(b, at) != columns || le32(b, at + 4) != rows) return {5, {}};
   at += 8;
-  const size_t cells = columns * rows * 2;
   if (b.size() - at < cells + 4 + 4) return {62, {}};
   e.screen.cells.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + cells));
   at += cells;
