@@ -12,7 +12,10 @@
 // Two grids are text images at the limit of the 16-bit cursor, 32,767
 // columns or rows, made the write page; there the input places the view
 // and the cursor near either end of the long side, and no byte of video
-// memory may change at all.
+// memory may change at all. A view holds at most 256 rows: a line end at
+// its bottom moves every row of it, and a view from one end of the tallest
+// image to the other made each line end move 131,000 cells, for nothing a
+// view at either end does not show.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -60,6 +63,7 @@ constexpr uint32_t video_bytes = 65536;
 constexpr uint32_t video_end = mem::text_pages + video_bytes;
 constexpr uint8_t guard_before = 0xA5, guard_after = 0x5A;
 constexpr int max_trials = 24;
+constexpr int max_view_rows = 256;
 constexpr int max_calls = 6;
 
 StillClock clock_source;
@@ -246,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* cells = target(g).pixels;
   for (int trial = 0; trial < max_trials && !in.empty(); ++trial) {
     const int top = pick_between(in, 1, grid.rows);
-    const int bottom = pick_between(in, top, grid.rows);
+    const int bottom = pick_between(in, top, std::min(grid.rows, top + max_view_rows - 1));
     rt_view_print(top, bottom, 3);
     const int row = in.pick(5) == 0 ? grid.rows : pick_between(in, top, bottom);
     rt_locate(row, pick_between(in, 1, grid.columns), 0, 0, 0, 3);
