@@ -12,7 +12,10 @@
 // Two grids are text images at the limit of the 16-bit cursor, 32,767
 // columns or rows, made the write page; there the input places the view
 // and the cursor near either end of the long side, and no byte of video
-// memory may change at all.
+// memory may change at all. A view holds at most 256 rows: a line end at
+// its bottom moves every row of it, and a view from one end of the tallest
+// image to the other made each line end move 131,000 cells, for nothing a
+// view at either end does not show.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -60,6 +63,7 @@ constexpr uint32_t video_bytes = 65536;
 constexpr uint32_t video_end = mem::text_pages + video_bytes;
 constexpr uint8_t guard_before = 0xA5, guard_after = 0x5A;
 constexpr int max_trials = 24;
+constexpr int max_view_rows = 256;
 constexpr int max_calls = 6;
 
 StillClock clock_source;
@@ -186,6 +190,20 @@ int pick_between(fuzz::Input& in, int low, int high) {
   return b & 1 ? high - (b >> 1) : low + (b >> 1);
 }
 
+// Rows first to last are as kept. A band is one comparison, and only one
+// that differs is searched for its row: the tallest image has 32,766 rows.
+void check_rows_kept(const Grid& grid, const uint8_t* cells, const uint8_t* kept, int first, int last, int top,
+                     int bottom) {
+  if (first > last) return;
+  const size_t at = static_cast<size_t>(first - 1) * grid.row_bytes();
+  if (std::memcmp(cells + at, kept + at, static_cast<size_t>(last - first + 1) * grid.row_bytes()) == 0) return;
+  for (int r = first; r <= last; ++r) {
+    const size_t row_at = static_cast<size_t>(r - 1) * grid.row_bytes();
+    FUZZ_CHECK(std::memcmp(cells + row_at, kept + row_at, grid.row_bytes()) == 0, "row %d outside view %d-%d changed",
+               r, top, bottom);
+  }
+}
+
 void make_image(int g) {
   FreshImage& f = fresh_image[g];
   const int32_t handle = rt_new_image(grids[g].columns, grids[g].rows, 0, 7);
@@ -232,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* cells = target(g).pixels;
   for (int trial = 0; trial < max_trials && !in.empty(); ++trial) {
     const int top = pick_between(in, 1, grid.rows);
-    const int bottom = pick_between(in, top, grid.rows);
+    const int bottom = pick_between(in, top, std::min(grid.rows, top + max_view_rows - 1));
     rt_view_print(top, bottom, 3);
     const int row = in.pick(5) == 0 ? grid.rows : pick_between(in, top, bottom);
     rt_locate(row, pick_between(in, 1, grid.columns), 0, 0, 0, 3);
@@ -244,11 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       print_call(in);
       check_cursor(grid, target(g));
     }
-    for (int r = 1; r < grid.rows; ++r) {
-      const size_t at = static_cast<size_t>(r - 1) * grid.row_bytes();
-      FUZZ_CHECK((r >= top && r <= bottom) || std::memcmp(cells + at, kept.data() + at, grid.row_bytes()) == 0,
-                 "row %d outside view %d-%d changed", r, top, bottom);
-    }
+    check_rows_kept(grid, cells, kept.data(), 1, top - 1, top, bottom);
+    check_rows_kept(grid, cells, kept.data(), bottom + 1, grid.rows - 1, top, bottom);
     FUZZ_CHECK(shared_flags.pending_error.load() == 0, "PRINT raised error %d", shared_flags.pending_error.load());
   }
   check_outside_page0(g);
