@@ -176,12 +176,14 @@ void add_transcript_sink(TranscriptSink* sink) {
 
 void transcript_note(const std::string& utf8) {
   std::lock_guard<std::mutex> hold(state.mutex);
-  for (int i = 0; i < state.sink_count; ++i) state.sinks[i]->text(utf8);
+  for (int i = 0; i < state.sink_count; ++i)
+    if (state.sinks[i]->takes_notes()) state.sinks[i]->text(utf8);
 }
 
 void transcript_command(const std::string& utf8) {
   std::lock_guard<std::mutex> hold(state.mutex);
-  for (int i = 0; i < state.sink_count; ++i) state.sinks[i]->command(utf8);
+  for (int i = 0; i < state.sink_count; ++i)
+    if (state.sinks[i]->takes_notes()) state.sinks[i]->command(utf8);
 }
 
 size_t read_clock_reading(const std::string& text, ShownClock& clock) {

@@ -28,6 +28,11 @@ class TranscriptSink {
   // in words, and a cue of the front end's own at a wait that brought
   // nothing new. A file keeps the rows as the screen shows them.
   virtual bool spoken() const { return false; }
+  // Whether the front end's own notes (answers to its commands, dialogs)
+  // and the lines the player gave the front end come here too, in the same
+  // stream: they do for a player who reads along, not for a record of the
+  // game (the transcript file).
+  virtual bool takes_notes() const { return true; }
 };
 
 // Before the worker threads start. The first sink also installs the hooks
@@ -35,11 +40,12 @@ class TranscriptSink {
 // sinks are called on the program thread, in order.
 void add_transcript_sink(TranscriptSink* sink);
 
-// Text of a front end's own (answers to its commands, dialogs) for every
-// sink, in the same stream as the game's text.
+// Text of a front end's own (answers to its commands, dialogs), in the
+// same stream as the game's text, for the sinks that take notes.
 void transcript_note(const std::string& utf8);
 // A line the player entered that went to the front end, not to the game
-// (the plain stream's own commands), for the sinks that record commands.
+// (the plain stream's own commands), for the sinks that take notes and
+// record commands.
 void transcript_command(const std::string& utf8);
 
 // The countdown as the screen shows it: "  28:41.532" is 28 minutes 41.

@@ -1,6 +1,6 @@
 // The transcript of the real game: the plain stream (what the page's log
 // gets too) and the --transcript file after commands long enough to scroll
-// the screen.
+// the screen, and the file without the plain stream's own notes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -138,6 +138,33 @@ TEST(TranscriptE2E, CommandsThatScrollTheScreenBringNoClockAndNoRowTwice) {
   EXPECT_NE(transcript.find("\n> Q\nPress any key to continue\n"), std::string::npos) << transcript;
   EXPECT_NE(run.out.find("> \nSOUTH\n\nPRESS ANY KEY...\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("> \nPress any key to continue\n"), std::string::npos) << run.out;
+}
+
+// The plain stream's own answers and notes are for the player reading it;
+// the file holds the game's text and the commands the game was given.
+TEST(TranscriptE2E, TheFileHoldsNoneOfThePlainStreamsOwnLines) {
+  Folder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string file = folder.file("transcript.txt"), input = folder.file("input.txt");
+  {
+    std::ofstream in(input);
+    in << "\n\n/time\n/help\n" << std::string(300, 'x') << "\n/frobnicate\nlook\n\n/quit\n";
+  }
+  const ChildResult run = run_child(
+      {"/bin/sh", "-c", "exec '" + std::string(GF_GAME_PATH) + "' --plain --transcript '" + file + "' < '" + input + "'"},
+      {}, 60);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string transcript = read_file(file);
+  // Every one of them reached the player.
+  for (const char* said : {" left\n", "/quit  end the game\n", "(That line was longer than 256 bytes",
+                           "There is no command /frobnicate;"})
+    EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
+  for (const char* kept_out : {" left\n", "/time", "/help", "/quit", "/frobnicate", "(That line was longer"})
+    EXPECT_EQ(transcript.find(kept_out), std::string::npos) << kept_out << "\n" << transcript;
+  // The game's own text and commands are all there, each command after its prompt.
+  EXPECT_NE(transcript.find("\n> " + std::string(256, 'X') + "\n> LOOK\nSOUTH\n\nPRESS ANY KEY...\n"),
+            std::string::npos)
+      << transcript;
 }
 
 }  // namespace
