@@ -1,6 +1,7 @@
 // The transcript of the real game: the plain stream (what the page's log
 // gets too) and the --transcript file after commands long enough to scroll
-// the screen, and the file without the plain stream's own notes.
+// the screen, the file without the plain stream's own notes, and the exit
+// status of a transcript whose last write fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -165,6 +166,49 @@ TEST(TranscriptE2E, TheFileHoldsNoneOfThePlainStreamsOwnLines) {
   EXPECT_NE(transcript.find("\n> " + std::string(256, 'X') + "\n> LOOK\nSOUTH\n\nPRESS ANY KEY...\n"),
             std::string::npos)
       << transcript;
+}
+
+// Reads what the FIFO holds now, waiting up to `ms` for some.
+std::string read_some(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return {};
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The transcript goes to a FIFO whose reader leaves while the game waits at
+// its first prompt, and the input then ends: the one write that fails is
+// the last, the line end the file gets as the process ends. The exit
+// status still says the transcript was lost.
+TEST(TranscriptE2E, ALastWriteThatFailsMakesTheExitStatusTwo) {
+  Folder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string fifo = folder.file("transcript"), input = folder.file("input");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ChildResult run;
+  std::thread game([&] {
+    run = run_child({"/bin/sh", "-c",
+                     "exec '" + std::string(GF_GAME_PATH) + "' --plain --transcript '" + fifo + "' < '" + input + "'"},
+                    {}, 60);
+  });
+  // Opening blocks until the game's shell opens the other end.
+  const int writer = open(input.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "\n\n", 2), 2);
+  std::string written;
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (written.find("\n> ") == std::string::npos && Clock::now() < until) written += read_some(reader, 100);
+  close(reader);
+  close(writer);
+  game.join();
+  EXPECT_NE(written.find("If you are stuck just type HELP."), std::string::npos) << written;
+  EXPECT_EQ(run.exit_code, 2) << run.err;
+  EXPECT_EQ(count(run.err, "greyfallow: the transcript file " + fifo + " could not be written (Broken pipe)"), 1)
+      << run.err;
 }
 
 }  // namespace
