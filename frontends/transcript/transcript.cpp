@@ -116,9 +116,10 @@ void on_keyboard_poll(KeyboardPoll poll) {
 
 // The row of the command prompt: the last row at or above `from` that
 // starts with ">"; -1 when there is none.
-int prompt_row_at_or_above(const std::vector<std::string>& rows, int from) {
+template <class Rows>
+int prompt_row_at_or_above(const Rows& rows, int from) {
   int row = std::min(from, static_cast<int>(rows.size()) - 1);
-  while (row >= 0 && rows[static_cast<size_t>(row)].rfind(">", 0) != 0) --row;
+  while (row >= 0 && rows[static_cast<size_t>(row)].text.rfind(">", 0) != 0) --row;
   return row;
 }
 
@@ -126,7 +127,7 @@ int prompt_row_at_or_above(const std::vector<std::string>& rows, int from) {
 // right-aligned (blanks, a minus sign, digits), or, where it needed more,
 // the overflow mark "%" and then all of it. Then `after` must follow.
 // Advances `at` past the field.
-bool read_clock_field(const std::string& s, size_t& at, size_t width, char after, bool digits_needed, int& value) {
+bool read_clock_field(std::string_view s, size_t& at, size_t width, char after, bool digits_needed, int& value) {
   size_t end = at;
   bool negative = false;
   if (end < s.size() && s[end] == '%') {
@@ -186,7 +187,7 @@ void transcript_command(const std::string& utf8) {
     if (state.sinks[i]->takes_notes()) state.sinks[i]->command(utf8);
 }
 
-size_t read_clock_reading(const std::string& text, ShownClock& clock) {
+size_t read_clock_reading(std::string_view text, ShownClock& clock) {
   if (text.empty() || text[0] != ' ') return 0;
   size_t at = 1;
   int minutes = 0, seconds = 0;
@@ -204,7 +205,7 @@ bool clock_in_row(const std::string& row, int page_row, ShownClock& clock, int& 
   const size_t start = byte_of_column(row, clock_column);
   if (start == std::string::npos) return false;
   // The reading is plain ASCII: its characters are its columns.
-  const size_t length = read_clock_reading(row.substr(start, 32), clock);
+  const size_t length = read_clock_reading(std::string_view(row).substr(start, 32), clock);
   if (length == 0) return false;
   first = clock_column;
   end = clock_column + static_cast<int>(length);
@@ -217,7 +218,7 @@ bool parse_clock_row(const std::string& row, ShownClock& clock) {
   const size_t text = row.find_first_not_of(' ');
   if (text == std::string::npos || text == 0) return false;
   for (size_t start = 0; start < text; ++start)
-    if (read_clock_reading(row.substr(start), clock) == row.size() - start) return true;
+    if (read_clock_reading(std::string_view(row).substr(start), clock) == row.size() - start) return true;
   return false;
 }
 
@@ -341,16 +342,18 @@ void TranscriptBook::forget_screen() {
 // place where most of them read as they did, the one they had when no
 // place is better, else the nearest to it. Blank rows tell nothing.
 int TranscriptBook::aligned_top(const std::vector<Row>& rows) const {
+  // Rows with words only: a rule or a frame repeats too often to place a
+  // page by.
   const int count = view_last_ + 1;
   const int seen = static_cast<int>(seen_.size());
   auto score = [&](int top) {
-    int same = 0;
+    int score = 0;
     for (int i = 0; i < count && top + i < seen; ++i) {
       const Row& was = seen_[static_cast<size_t>(top + i)];
       const Row& now = rows[static_cast<size_t>(i)];
-      if (!was.text.empty() && !now.text.empty() && same_row(was, now)) ++same;
+      if (was.words && now.words && same_row(was, now)) ++score;
     }
-    return same;
+    return score;
   };
   const int home = std::min(top_, seen);
   int best = home, best_score = score(home);
@@ -362,26 +365,30 @@ int TranscriptBook::aligned_top(const std::vector<Row>& rows) const {
         best = top;
       }
     }
-  // Nothing at all in common with what was seen: it has all scrolled away.
-  auto any_text = [](auto first, auto last) {
-    return std::any_of(first, last, [](const Row& row) { return !row.text.empty(); });
-  };
-  if (best_score == 0 && any_text(seen_.begin() + home, seen_.end()) && any_text(rows.begin(), rows.begin() + count))
+  // Nothing in common with what was seen, wherever it is put: it has all
+  // scrolled away.
+  auto any_words = [](auto first, auto last) { return std::any_of(first, last, [](const Row& row) { return row.words; }); };
+  if (best_score == 0 && any_words(seen_.begin() + home, seen_.end()) && any_words(rows.begin(), rows.begin() + count))
     return seen;
   return best;
 }
 
 // The page as the book reads it: the clock's cells blank, and the rows
 // followed to wherever a scroll has moved them.
-std::vector<TranscriptBook::Row> TranscriptBook::look(const PageText& page) {
-  std::vector<Row> rows(page.rows.size());
+const std::vector<TranscriptBook::Row>& TranscriptBook::look(const PageText& page) {
+  std::vector<Row>& rows = page_rows_;
+  rows.resize(page.rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
     Row& row = rows[r];
     row.text = page.rows[r];
+    row.hidden_first = row.hidden_end = 0;
     ShownClock ignored;
     if (clock_in_row(row.text, static_cast<int>(r), ignored, row.hidden_first, row.hidden_end))
       row.text = without_columns(row.text, row.hidden_first, row.hidden_end);
-    if (row.text.find_first_not_of(' ') == std::string::npos) row = Row{};
+    if (row.text.find_first_not_of(' ') == std::string::npos) row.text.clear();
+    // The prompt's row counts with them: it is the one row that starts so.
+    row.words = row.text.rfind(">", 0) == 0 ||
+                std::any_of(row.text.begin(), row.text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
   }
   // A line end scrolls every row but the bottom one, which only END's
   // prompt uses (through a view of its own that moves nothing else).
@@ -417,15 +424,16 @@ std::vector<TranscriptBook::Row> TranscriptBook::look(const PageText& page) {
 void TranscriptBook::take_command(const std::vector<Row>& rows, Output& out) {
   if (prompt_ < 0) return;
   // Each key is read before the pass that shows it: the last one may
-  // still be missing from the echo as read, and may have begun a row of
-  // its own (the time ran out before another key came).
+  // still be missing from the echo as read (the time ran out before
+  // another key came), and may have begun a row of its own, or moved the
+  // whole echo from beside the prompt to the row below it.
   const int prompt = page_row_of(prompt_);
   int last = page_row_of(echo_last_);
-  if (prompt >= 0 && last >= prompt && rows[static_cast<size_t>(prompt)].text.rfind(">", 0) == 0) {
-    if (last + 1 <= view_last_ && static_cast<int>(rows[static_cast<size_t>(last)].text.size()) == columns_ &&
-        rows[static_cast<size_t>(last) + 1].text.size() == 1)
-      ++last;
-    read_echo(rows, prompt, last);
+  if (prompt >= 0 && last >= prompt && last < view_last_ && rows[static_cast<size_t>(prompt)].text.rfind(">", 0) == 0) {
+    const std::string& below = rows[static_cast<size_t>(last) + 1].text;
+    const bool moved_down = echo_full_ && last == prompt && rows[static_cast<size_t>(prompt)].text == ">" && !below.empty();
+    const bool ran_on = echo_full_ && last > prompt && below.size() == 1;
+    read_echo(rows, prompt, moved_down || ran_on ? last + 1 : last);
   }
   out.has_command = true;
   out.command = echo_;
@@ -455,6 +463,7 @@ void TranscriptBook::read_echo(const std::vector<Row>& rows, int prompt, int las
   echo_ = first == std::string::npos ? std::string() : echo.substr(first, echo.find_last_not_of(' ') - first + 1);
   prompt_ = logical_of(prompt);
   echo_last_ = std::max(logical_of(last), prompt_);
+  echo_full_ = static_cast<int>(rows[static_cast<size_t>(last)].text.size()) == columns_;
 }
 
 // The echo's last row: the one above the cursor, which its line end moved.
@@ -463,13 +472,11 @@ int TranscriptBook::echo_end(const PageText& page, int prompt) const {
 }
 
 void TranscriptBook::key_read(const PageText& page) {
-  const std::vector<Row> rows = look(page);
+  const std::vector<Row>& rows = look(page);
   if (prompt_ < 0) return;
   int prompt = page_row_of(prompt_);
   if (prompt < 0 || rows[static_cast<size_t>(prompt)].text.rfind(">", 0) != 0) {
-    std::vector<std::string> texts;
-    for (const Row& row : rows) texts.push_back(row.text);
-    prompt = prompt_row_at_or_above(texts, page.cursor_row);
+    prompt = prompt_row_at_or_above(rows, page.cursor_row);
   }
   if (prompt >= 0 && logical_of(prompt) >= 0) read_echo(rows, prompt, echo_end(page, prompt));
 }
@@ -492,12 +499,11 @@ std::string screen_lines(const std::vector<std::string>& rows, const std::vector
 
 }  // namespace
 
-void TranscriptBook::render(Output& out, const std::vector<Row>& rows, const std::vector<bool>& chosen) const {
-  std::vector<std::string> texts;
-  texts.reserve(rows.size());
-  for (const Row& row : rows) texts.push_back(row.text);
-  out.text = screen_lines(texts, chosen);
-  out.spoken = spoken_lines(texts, chosen);
+void TranscriptBook::render(Output& out, const std::vector<Row>& rows, const std::vector<bool>& chosen) {
+  texts_.resize(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) texts_[r] = rows[r].text;
+  out.text = screen_lines(texts_, chosen);
+  out.spoken = spoken_lines(texts_, chosen);
 }
 
 std::vector<bool> TranscriptBook::new_rows(const std::vector<Row>& rows) {
@@ -535,7 +541,7 @@ std::vector<bool> TranscriptBook::new_rows_of_command_screen(const std::vector<R
 
 TranscriptBook::Output TranscriptBook::page_cleared(const PageText& page) {
   Output out;
-  std::vector<Row> rows = look(page);
+  std::vector<Row> rows = look(page);  // a copy: the prompt may be taken out
   const bool input_began = input_began_;
   input_began_ = false;
   take_command(rows, out);
@@ -560,7 +566,7 @@ TranscriptBook::Output TranscriptBook::page_cleared(const PageText& page) {
 
 TranscriptBook::Output TranscriptBook::wait_began(const PageText& page, PlayerWait kind) {
   Output out;
-  std::vector<Row> rows = look(page);
+  const std::vector<Row>& rows = look(page);
   take_command(rows, out);
   if (kind == PlayerWait::key) {
     render(out, rows, new_rows(rows));
@@ -574,9 +580,7 @@ TranscriptBook::Output TranscriptBook::wait_began(const PageText& page, PlayerWa
   // may be typed already); the prompt is written on its own, and the echo
   // becomes the command. The echo is printed with a line end, so the
   // cursor is a row below it.
-  std::vector<std::string> texts;
-  for (const Row& row : rows) texts.push_back(row.text);
-  const int prompt = prompt_row_at_or_above(texts, page.cursor_row);
+  const int prompt = prompt_row_at_or_above(rows, page.cursor_row);
   input_began_ = true;
   std::vector<Row> shown = rows;
   if (prompt >= 0 && logical_of(prompt) >= 0) {

@@ -8,6 +8,7 @@
 // every front end.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/transcript/page_text.h"
@@ -66,7 +67,7 @@ inline constexpr int clock_column = 31;
 // right-aligned in three places, a colon, the seconds in two places and
 // three decimals; a field too narrow for its value is "%" and all of it) at
 // the start of `text`. Its length in characters, 0 when there is none.
-size_t read_clock_reading(const std::string& text, ShownClock& clock);
+size_t read_clock_reading(std::string_view text, ShownClock& clock);
 // The clock where the countdown stands in a row of the page (`page_row` 0
 // or 1): its columns [first, end). False when the row has none there.
 bool clock_in_row(const std::string& row, int page_row, ShownClock& clock, int& first, int& end);
@@ -109,10 +110,11 @@ class TranscriptBook {
   struct Row {
     std::string text;
     int hidden_first = 0, hidden_end = 0;
+    bool words = false;  // a letter or a digit in it (or the prompt): more than a rule or a frame
   };
   static bool same_row(const Row& a, const Row& b);
 
-  std::vector<Row> look(const PageText& page);
+  const std::vector<Row>& look(const PageText& page);
   int aligned_top(const std::vector<Row>& rows) const;
   int logical_of(int page_row) const;
   int page_row_of(int logical) const;
@@ -122,7 +124,7 @@ class TranscriptBook {
   int echo_end(const PageText& page, int prompt) const;
   void read_echo(const std::vector<Row>& rows, int prompt, int last);
   void take_command(const std::vector<Row>& rows, Output& out);
-  void render(Output& out, const std::vector<Row>& rows, const std::vector<bool>& chosen) const;
+  void render(Output& out, const std::vector<Row>& rows, const std::vector<bool>& chosen);
   std::vector<bool> new_rows(const std::vector<Row>& rows);
   std::vector<bool> new_rows_of_command_screen(const std::vector<Row>& rows);
 
@@ -134,6 +136,8 @@ class TranscriptBook {
   // for a while, since a restored screen brings them back): as the last
   // look found them, and as they were given.
   std::vector<Row> seen_, given_;
+  std::vector<Row> page_rows_;    // the page at the last look
+  std::vector<std::string> texts_;  // the rows' texts for rendering, kept to save allocations
   int top_ = 0;                   // the number of the page's first scrolling row
   std::vector<Row> given_fixed_;  // rows that never scroll, by their place on the page
   std::vector<Row> last_main_;    // the last command-input screen, its prompt row blank
@@ -143,4 +147,5 @@ class TranscriptBook {
   int prompt_ = -1;     // the row (numbered as seen_) of the prompt whose command is still to be read
   int echo_last_ = -1;  // the last row of its echo
   std::string echo_;    // the echo as last read
+  bool echo_full_ = false;  // its last row was full: one more key would have moved it on
 };

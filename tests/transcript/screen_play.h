@@ -28,9 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <map>
-#include <set>
-#include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -44,8 +42,9 @@ namespace screen_play {
 class Chooser {
  public:
   virtual ~Chooser() = default;
-  virtual int pick(int below) = 0;  // 0 .. below - 1
-  bool chance(int percent) { return pick(100) < percent; }
+  virtual int pick(int below) = 0;  // 0 .. below - 1; 0 once there are no more choices
+  // Never once there are no more choices: the play winds down.
+  bool chance(int percent) { return more() && pick(100) < percent; }
   // False once the chooser has nothing more to give (the fuzz input's end).
   virtual bool more() const { return true; }
 };
@@ -135,15 +134,17 @@ struct Page {
 struct Word {
   std::string text;
   int length;
+  bool shown = false;  // a look found it whole on the page
 };
 
 class Play {
  public:
   explicit Play(Chooser& choose) : c_(choose) {}
 
-  // The whole play: the introduction, turns, maybe the time running out.
-  void run(int max_turns) {
-    introduction();
+  // The whole play: the introduction (unless left out, to go faster),
+  // turns, maybe the time running out.
+  void run(int max_turns, bool with_introduction = true) {
+    if (with_introduction) introduction();
     for (int turn = 0; turn < max_turns && c_.more() && !ended_; ++turn) this->turn();
   }
 
@@ -160,12 +161,13 @@ class Play {
   // Pieces a test can drive by hand.
   void clear_screen() {
     trace("clear");
-    output(book_.page_cleared(page_.text()));
+    output(book_.page_cleared(page_text()));
     page_.clear();
     command_wait_open_ = false;
   }
   void print_game_line(const std::string& line) {
-    std::vector<int> owners(line.size(), owner_other);
+    line_owners_.assign(line.size(), owner_other);
+    std::vector<int>& owners = line_owners_;
     for (size_t i = 0; i < line.size();) {
       if (line[i] == ' ') {
         owners[i++] = owner_none;
@@ -176,7 +178,7 @@ class Play {
       const std::string token = line.substr(i, end - i);
       if (is_word(token) || is_number_word(token)) {
         const int id = static_cast<int>(words_.size());
-        words_.push_back({token, static_cast<int>(token.size())});
+        words_.push_back({token, static_cast<int>(token.size()), false});
         for (size_t k = i; k < end; ++k) owners[k] = id + 1;
       }
       i = end;
@@ -193,16 +195,21 @@ class Play {
   }
   void key_wait() {
     trace("key wait");
-    output(book_.wait_began(page_.text(), PlayerWait::key));
+    output(book_.wait_began(page_text(), PlayerWait::key));
   }
+  // Hand the book only some of the keys (the last of each run, and the
+  // last few before the input ends): faster, for fuzzing.
+  void skip_keys_in_runs() { every_key_ = false; }
   // Every look with the page it saw and what it gave, for a failure's report.
   void keep_trace() { tracing_ = true; }
   const std::string& trace_text() const { return trace_; }
   // END's prompt on the bottom row of the screen as it is, and its key wait.
   void quit() { end_prompt(); }
-  // Lines printed from the row below the echo, scrolling what is above.
+  // Lines printed from the row below the echo, after an empty one,
+  // scrolling what is above.
   void below_the_echo(const std::vector<std::string>& lines) {
     page_.locate(echo_end_row_, 0);
+    print_empty_line();
     for (const std::string& line : lines) print_game_line(line);
   }
   std::string fresh_words(int count) {
@@ -311,19 +318,29 @@ class Play {
     print_prompt();
   }
 
-  // A reading as the countdown prints it, in the digits 0 to 4: now and
-  // then past the deadline, or too wide for its fields.
-  std::string clock_reading() {
+  // A reading as the countdown prints it, in the digits 0 to 4: its shape
+  // chosen once for an input (now and then past the deadline, or too wide
+  // for its fields), its digits moving on with each pass.
+  struct ClockShape {
+    bool wide_minutes, negative_minutes, negative_seconds;
+    int start;
+  };
+  ClockShape clock_shape() {
+    return {c_.chance(5), c_.chance(10), c_.chance(10), c_.pick(250)};
+  }
+  static std::string clock_reading(const ClockShape& shape, int pass) {
+    int n = shape.start * 7919 + pass;
     auto digits = [&](int count) {
       std::string d;
-      for (int i = 0; i < count; ++i) d += static_cast<char>('0' + c_.pick(5));
+      for (int i = 0; i < count; ++i, n /= 5) d += static_cast<char>('0' + n % 5);
       while (d.size() > 1 && d[0] == '0') d.erase(0, 1);
       return d;
     };
-    std::string minutes = digits(c_.chance(5) ? 4 : 2);
-    std::string seconds = digits(2) + "." + digits(3).append(3, '0').substr(0, 3);
-    if (c_.chance(10)) minutes = "-" + minutes;
-    if (c_.chance(10)) seconds = "-" + seconds;
+    std::string seconds = digits(3);
+    seconds = digits(2) + "." + seconds.append(3, '0').substr(0, 3);
+    std::string minutes = digits(shape.wide_minutes ? 4 : 2);
+    if (shape.negative_minutes) minutes = "-" + minutes;
+    if (shape.negative_seconds) seconds = "-" + seconds;
     auto field = [](const std::string& value, size_t width) {
       return value.size() > width ? "%" + value : std::string(width - value.size(), ' ') + value;
     };
@@ -338,35 +355,61 @@ class Play {
   InputEnd input(const std::string& keys, InputEnd how) {
     const Page saved = page_;
     const int start_row = page_.row, start_col = page_.col;
-    std::string typed;
+    const ClockShape clock = clock_shape();
+    std::string typed, shown;
     int empty_reads = 0;
     size_t next_key = 0;
     const int clear_at = how == InputEnd::cleared ? c_.pick(static_cast<int>(keys.size()) + 3) : -1;
-    for (int pass = 0; pass < 4000; ++pass) {
+    const size_t time_out_at = how == InputEnd::time_out ? keys.size() / 2 : keys.size() + 1;
+    // A pass as far as its key read: the saved screen, the echo after the
+    // prompt. Passes nobody looks at are not drawn: the next one draws over
+    // them.
+    auto draw = [&](const std::string& echo) {
       page_ = saved;
       page_.locate(start_row, start_col);
-      page_.print_line(typed, true, [](size_t) { return owner_echo; });
+      page_.print_line(echo, true, [](size_t) { return owner_echo; });
       echo_end_row_ = page_.row;
+    };
+    auto last_pass = [&](int pass, const std::string& echo) {
+      draw(echo);
+      page_.locate(1, 31);
+      page_.print_line(clock_reading(clock, pass), true, [](size_t) { return owner_clock; });
+    };
+    for (int pass = 0; pass < 4000; ++pass) {
       if (pass == clear_at) {
+        draw(typed);
         clear_screen();
         return InputEnd::cleared;
       }
-      // Idle passes before the first key and now and then between keys; an
-      // input not yet announced waits for it before Enter.
+      // Idle passes before the first key and now and then between runs of
+      // keys. No player types on for long without a pause of two passes
+      // (each key is a press and a release), so a few keys at most come
+      // before the input is announced, and Enter never does.
       const bool all_typed = next_key >= keys.size();
-      const bool idle = all_typed ? !command_wait_open_ : c_.chance(pass < 2 ? 70 : 15);
+      const bool new_run = next_key == 0 || (!all_typed && keys[next_key] != keys[next_key - 1]);
+      const bool idle = !command_wait_open_ && (all_typed || next_key >= 3)
+                            ? true
+                            : !all_typed && new_run && c_.chance(pass < 2 ? 70 : 30);
+      shown = typed;
       if (idle) {
         if (++empty_reads >= 2 && !command_wait_open_) {
           command_wait_open_ = true;
+          draw(typed);
           trace("command wait");
-          output(book_.wait_began(page_.text(), PlayerWait::command));
+          output(book_.wait_began(page_text(), PlayerWait::command));
         }
       } else {
         empty_reads = 0;
         const char key = all_typed ? '\r' : keys[next_key++];
-        if (command_wait_open_) {
+        // The hooks hand the book every key; a play that skips some (to
+        // go faster) still gives it the last key of each run and the last
+        // few before the input ends.
+        const bool run_end = next_key >= keys.size() || keys[next_key] != key;
+        const bool near_end = next_key + 2 >= time_out_at || (clear_at >= 0 && clear_at - pass <= 2);
+        if (command_wait_open_ && (every_key_ || key == '\r' || run_end || near_end)) {
+          draw(typed);
           if (key == '\r') trace("key read (Enter)");
-          book_.key_read(page_.text());
+          book_.key_read(page_text());
         }
         if (key == '\r') {
           // Enter: the command is what the echo shows, trimmed as the game
@@ -381,30 +424,34 @@ class Play {
           typed += key;
         }
       }
-      page_.locate(1, 31);
-      page_.print_line(clock_reading(), true, [](size_t) { return owner_clock; });
-      if (how == InputEnd::time_out && next_key >= keys.size() / 2) {
+      if (next_key >= time_out_at) {
+        last_pass(pass, shown);
         expecting_command_ = false;
         return InputEnd::time_out;
       }
-      if (expecting_command_) return InputEnd::enter;
+      if (expecting_command_) {
+        last_pass(pass, shown);
+        return InputEnd::enter;
+      }
     }
+    last_pass(4000, typed);
     return InputEnd::time_out;
   }
 
+  // Keys in runs of one key, so that a choice or two make a command long
+  // enough to scroll the screen; Backspace among them.
   std::string random_keys() {
     std::string keys;
     const int kind = c_.pick(100);
-    const int length = kind < 70 ? c_.pick(12) : kind < 85 ? 60 + c_.pick(60) : 240 + c_.pick(200);
-    for (int i = 0; i < length; ++i) {
+    const int runs = kind < 70 ? c_.pick(6) : 3 + c_.pick(8);
+    const int longest = kind < 70 ? 3 : kind < 85 ? 30 : 120;
+    for (int i = 0; i < runs && c_.more(); ++i) {
       const int k = c_.pick(30);
-      keys += k < 26 ? static_cast<char>('A' + k) : k < 28 ? ' ' : '\b';
+      const char key = k < 26 ? static_cast<char>('A' + k) : k < 28 ? ' ' : '\b';
+      keys += std::string(static_cast<size_t>(1 + c_.pick(longest)), key);
     }
-    // Now and then a burst of Backspace, which takes a scroll back.
-    if (c_.chance(15)) keys += std::string(static_cast<size_t>(1 + c_.pick(100)), '\b');
     return keys;
   }
-
 
   // END's prompt on the bottom row, which no line end scrolls.
   void end_prompt() {
@@ -422,8 +469,8 @@ class Play {
     end_prompt();
   }
 
-  void reply_lines() {
-    const int lines = 1 + c_.pick(c_.chance(20) ? 30 : 6);
+  void reply_lines(int most) {
+    const int lines = 1 + c_.pick(c_.chance(20) ? most : 6);
     for (int i = 0; i < lines; ++i) {
       if (c_.chance(15))
         print_empty_line();
@@ -456,12 +503,15 @@ class Play {
     }
     if (reply < 60) {
       // Not the game's way, but a program's: the reply below the echo,
-      // scrolling the screen and the clock with it.
+      // after an empty line (a row right below an echo could as well be
+      // its end), scrolling the screen and the clock with it; not so far
+      // that nothing with words is left of what was there.
       page_.locate(echo_end_row_, 0);
-      reply_lines();
+      print_empty_line();
+      reply_lines(8);
     } else {
       clear_screen();
-      reply_lines();
+      reply_lines(30);
     }
     if (c_.chance(60)) {
       print_empty_line();
@@ -473,12 +523,30 @@ class Play {
   // --- looks and what they gave ------------------------------------------------------
 
   void note_whole_words() {
-    std::map<int, int> cells;
+    // A word's cells are on one row, side by side.
     for (const auto& row : page_.owners)
-      for (int owner : row)
-        if (owner > 0) ++cells[owner];
-    for (const auto& [owner, count] : cells)
-      if (count == words_[static_cast<size_t>(owner - 1)].length) shown_.insert(words_[static_cast<size_t>(owner - 1)].text);
+      for (size_t c = 0; c < row.size();) {
+        const int owner = row[c];
+        size_t end = c + 1;
+        while (end < row.size() && row[end] == owner) ++end;
+        if (owner > 0 && static_cast<int>(end - c) == words_[static_cast<size_t>(owner - 1)].length)
+          words_[static_cast<size_t>(owner - 1)].shown = true;
+        c = end;
+      }
+  }
+
+  // The page as the book reads it, rebuilt in place.
+  const PageText& page_text() {
+    page_text_.rows.resize(page_rows);
+    for (size_t r = 0; r < page_rows; ++r) {
+      const auto& cells = page_.cells[r];
+      size_t length = page_columns;
+      while (length > 0 && cells[length - 1] == ' ') --length;
+      page_text_.rows[r].assign(cells.data(), length);
+    }
+    page_text_.cursor_row = page_.row;
+    page_text_.columns = page_columns;
+    return page_text_;
   }
 
   void trace(const char* what) {
@@ -504,50 +572,68 @@ class Play {
     }
   }
 
-  static std::map<std::string, int> count_tokens(const std::string& stream) {
-    std::map<std::string, int> counts;
-    std::istringstream in(stream);
-    for (std::string token; in >> token;) ++counts[token];
-    return counts;
+  // The stream's tokens (split at blanks and line ends), sorted.
+  static std::vector<std::string_view> sorted_tokens(const std::string& stream) {
+    std::vector<std::string_view> tokens;
+    for (size_t at = 0; at < stream.size();) {
+      if (stream[at] == ' ' || stream[at] == '\n') {
+        ++at;
+        continue;
+      }
+      size_t end = stream.find_first_of(" \n", at);
+      if (end == std::string::npos) end = stream.size();
+      tokens.emplace_back(stream.data() + at, end - at);
+      at = end;
+    }
+    std::sort(tokens.begin(), tokens.end());
+    return tokens;
+  }
+
+  // Calls `line` with each line of `text`, without its line end.
+  template <class Line>
+  static void for_each_line(const std::string& text, Line line) {
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      line(std::string_view(text).substr(at, end - at));
+      at = end + 1;
+    }
   }
 
   void check_streams(std::vector<std::string>& out) const {
+    const std::string cue(key_wait_cue);
     for (const auto& [name, stream] : {std::pair<const char*, const std::string&>{"text", text_}, {"spoken", spoken_}}) {
       std::string cleaned = stream;
-      for (size_t at; (at = cleaned.find(key_wait_cue)) != std::string::npos;) cleaned.erase(at, std::string(key_wait_cue).size());
-      for (char ch : cleaned) {
-        if (ch >= '0' && ch <= '4') {
-          out.push_back(std::string(name) + ": a digit of the clock came out");
+      for (size_t at; (at = cleaned.find(cue)) != std::string::npos;) cleaned.erase(at, cue.size());
+      if (cleaned.find_first_of("01234") != std::string::npos)
+        out.push_back(std::string(name) + ": a digit of the clock came out");
+      if (std::any_of(cleaned.begin(), cleaned.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }))
+        out.push_back(std::string(name) + ": the echo came out as text");
+      const std::vector<std::string_view> tokens = sorted_tokens(cleaned);
+      for (size_t i = 0; i < tokens.size();) {
+        size_t same = i + 1;
+        while (same < tokens.size() && tokens[same] == tokens[i]) ++same;
+        const std::string token(tokens[i]);
+        if ((is_word(token) || is_number_word(token)) && same - i > 1)
+          out.push_back(std::string(name) + ": \"" + token + "\" came out " + std::to_string(same - i) + " times");
+        i = same;
+      }
+      for (const Word& word : words_)
+        if (word.shown && !std::binary_search(tokens.begin(), tokens.end(), std::string_view(word.text))) {
+          out.push_back(std::string(name) + ": \"" + word.text + "\" was shown whole and never came out");
           break;
         }
-      }
-      for (char ch : cleaned) {
-        if (ch >= 'A' && ch <= 'Z') {
-          out.push_back(std::string(name) + ": the echo came out as text");
-          break;
-        }
-      }
-      const std::map<std::string, int> counts = count_tokens(cleaned);
-      for (const auto& [token, count] : counts)
-        if ((is_word(token) || is_number_word(token)) && count > 1)
-          out.push_back(std::string(name) + ": \"" + token + "\" came out " + std::to_string(count) + " times");
-      for (const std::string& word : shown_)
-        if (counts.find(word) == counts.end())
-          out.push_back(std::string(name) + ": \"" + word + "\" was shown whole and never came out");
     }
     // The title's rule is drawn on every command screen and given once.
     int rules = 0;
-    std::istringstream text_lines(text_);
-    for (std::string line; std::getline(text_lines, line);) rules += line.find('_') != std::string::npos;
+    for_each_line(text_, [&](std::string_view line) { rules += line.find('_') != std::string_view::npos; });
     if (rules > 1) out.push_back("text: the title's rule came out " + std::to_string(rules) + " times");
-    for (const std::string& piece : spoken_pieces_) {
-      std::istringstream in(piece);
-      for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line == "> " || line + "\n" == key_wait_cue) continue;
+    for (const std::string& piece : spoken_pieces_)
+      for_each_line(piece, [&](std::string_view line) {
+        if (line.empty() || line == "> " || std::string(line) + "\n" == cue) return;
         if (std::none_of(line.begin(), line.end(), [](unsigned char ch) { return std::isalnum(ch) != 0; }))
-          out.push_back("spoken: a line of only punctuation: \"" + line + "\"");
-      }
-    }
+          out.push_back("spoken: a line of only punctuation: \"" + std::string(line) + "\"");
+      });
   }
 
   Chooser& c_;
@@ -555,12 +641,14 @@ class Play {
   TranscriptBook book_;
   bool command_wait_open_ = false;
   bool ended_ = false;
+  bool every_key_ = true;
+  PageText page_text_;
   bool tracing_ = false;
   std::string trace_;
   int echo_end_row_ = 0;
   int word_counter_ = 0, number_counter_ = 0;
   std::vector<Word> words_;
-  std::set<std::string> shown_;
+  std::vector<int> line_owners_;
   std::string text_, spoken_;
   std::vector<std::string> spoken_pieces_, commands_, failures_;
   std::string expected_command_;

@@ -122,7 +122,11 @@ TEST(ScreenPlay, ARowTheClockCoversInPartStillComesOutWithoutIt) {
 // and long commands, Backspace, replies long enough to scroll, the time
 // running out, clears in the middle of a pass.
 TEST(ScreenPlay, NoClockNoBarePunctuationAndEachWordOnceInRandomPlays) {
-  constexpr int plays = 1500;
+#ifdef GF_SANITIZED_BUILD
+  constexpr int plays = 300;  // every statement runs several times slower
+#else
+  constexpr int plays = 2500;
+#endif
   int failed = 0;
   for (uint32_t seed = 1; seed <= plays && failed < 3; ++seed) {
     SeededChooser choose(seed);
