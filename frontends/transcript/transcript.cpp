@@ -357,7 +357,12 @@ int TranscriptBook::aligned_top(const std::vector<Row>& rows) const {
   };
   const int home = std::min(top_, seen);
   int best = home, best_score = score(home);
-  for (int distance = 1; distance <= seen; ++distance)
+  // Where every row with words reads as before, nothing can do better.
+  const int rows_with_words = static_cast<int>(
+      std::count_if(rows.begin(), rows.begin() + std::min(count, static_cast<int>(rows.size())), [](const Row& row) { return row.words; }));
+  if (best_score == rows_with_words) return home;
+  // A page moves at most a screen between two looks and still shares rows.
+  for (int distance = 1; distance <= std::min(seen, count); ++distance)
     for (int top : {home - distance, home + distance}) {
       if (top < 0 || top > seen) continue;
       if (const int s = score(top); s > best_score) {
