@@ -40,15 +40,6 @@ Token next_token(const std::string& s, size_t at) {
   return {at, end, Piece::word};
 }
 
-std::vector<Token> tokens_of(const std::string& s) {
-  std::vector<Token> tokens;
-  for (size_t at = 0; at < s.size();) {
-    tokens.push_back(next_token(s, at));
-    at = tokens.back().end;
-  }
-  return tokens;
-}
-
 // The column of the only character of a row that holds nothing else, or -1.
 int lone_letter_column(const std::string& row, char letter) {
   const size_t at = row.find_first_not_of(' ');
@@ -132,22 +123,26 @@ std::string exits_line(const CompassExits& exits) {
 }
 
 std::string words_of_row(const std::string& row) {
-  const std::vector<Token> tokens = tokens_of(row);
-  size_t first = tokens.size(), last = tokens.size();
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].piece != Piece::word) continue;
-    if (first == tokens.size()) first = i;
-    last = i;
-  }
-  if (first == tokens.size()) return {};
+  // The first and last word pieces, whether frame stands before the first,
+  // and whether frame has come since the last.
+  size_t first = std::string::npos, end = 0;
   bool framed_before = false, framed_after = false;
-  for (size_t i = 0; i < first; ++i) framed_before = framed_before || tokens[i].piece == Piece::frame;
-  for (size_t i = last + 1; i < tokens.size(); ++i) framed_after = framed_after || tokens[i].piece == Piece::frame;
+  for (size_t at = 0; at < row.size();) {
+    const Token token = next_token(row, at);
+    if (token.piece == Piece::word) {
+      if (first == std::string::npos) first = token.begin;
+      end = token.end;
+      framed_after = false;
+    } else if (token.piece == Piece::frame) {
+      (first == std::string::npos ? framed_before : framed_after) = true;
+    }
+    at = token.end;
+  }
+  if (first == std::string::npos) return {};
   // Only words that sit between frame characters lose them; a row with
   // frame on one side keeps its punctuation ("/quit", "-- more").
-  if (framed_before && framed_after) return row.substr(tokens[first].begin, tokens[last].end - tokens[first].begin);
-  const size_t start = row.find_first_not_of(' ');
-  return row.substr(start);
+  if (framed_before && framed_after) return row.substr(first, end - first);
+  return row.substr(row.find_first_not_of(' '));
 }
 
 namespace {

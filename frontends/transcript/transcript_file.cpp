@@ -31,6 +31,9 @@ class TranscriptFile : public TranscriptSink {
     write_out(utf8 + "\n");
     at_prompt_ = false;
   }
+  // The game's text and the commands it was given, not the front end's
+  // notes (the plain stream's answers, its dialogs) nor its commands.
+  bool takes_notes() const override { return false; }
   void finish() {
     if (at_prompt_) write_out("\n");
     at_prompt_ = false;
@@ -67,8 +70,6 @@ class TranscriptFile : public TranscriptSink {
   int fd_;
   std::string path_;
   bool at_prompt_ = false;
-  std::string lost_;  // what standard error is told of a write that failed
-
 };
 
 TranscriptFile* open_file = nullptr;

@@ -73,10 +73,13 @@ void set_orderly_exit_status(int code) {
 }
 
 void process_exit(int code) {
-  if (code == 0) code = orderly_exit_status.load();
   const int count = std::min(exit_observer_count.load(), max_exit_observers);
   for (int i = 0; i < count; ++i)
-    if (ExitObserver observer = exit_observers[i].load(std::memory_order_acquire)) observer(code);
+    if (ExitObserver observer = exit_observers[i].load(std::memory_order_acquire))
+      observer(code == 0 ? orderly_exit_status.load() : code);
+  // Only now: an observer may have lost output of its own (a transcript's
+  // last line, written as the process ends).
+  if (code == 0) code = orderly_exit_status.load();
   {
     std::lock_guard<std::mutex> hold(told_at_exit_mutex);
     std::fputs(told_at_exit.c_str(), stderr);

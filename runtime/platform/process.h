@@ -17,7 +17,7 @@ void prepare_standard_streams();
 
 // An orderly end (exit code 0) reports `code` instead: some output the
 // player asked for was lost on the way (a transcript that could not be
-// written). The first such code is kept.
+// written). The first such code is kept; one set by an exit observer counts.
 void set_orderly_exit_status(int code);
 
 // A line for standard error when the process ends, after every exit
@@ -30,6 +30,7 @@ void tell_at_exit(const std::string& line);
 
 // Called by process_exit just before the process ends, in the order they
 // were added (a front end restores the terminal, a test harness reports the
-// final state). At most a handful; more are ignored.
+// final state), with the exit code as it stands when each is called. At
+// most a handful; more are ignored.
 using ExitObserver = void (*)(int code);
 void add_exit_observer(ExitObserver observer);

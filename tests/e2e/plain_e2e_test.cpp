@@ -459,7 +459,8 @@ TEST(PlainTest, TheTranscriptIsTheStreamAsTheScreenShowedItPlusTheCommands) {
     }
     without_commands += line + "\n";
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"LOOK", "SOUTH", "/time", "HELP", "Q"}));
+  // The plain stream's own /time is not the game's, and is not in the file.
+  EXPECT_EQ(commands, (std::vector<std::string>{"LOOK", "SOUTH", "HELP", "Q"}));
 
   const std::string out = game.output();
   const std::string compass_row = "*---------------------------------*   +   *------------------------------------*";
@@ -477,10 +478,15 @@ TEST(PlainTest, TheTranscriptIsTheStreamAsTheScreenShowedItPlusTheCommands) {
                          line == std::string(38, ' ') + "N";
     if (start != std::string::npos && !drawing) kept.push_back(line.substr(start));
   }
-  for (const std::string& line : lines_of(out))
-    if (!line.empty() && line.rfind("Exits:", 0) != 0 && line != "Sleuthmoor" && line != "Written by: Penwright" &&
-        line != "(Press Enter to go on.)")
+  bool after_answer = false;  // /time's answer, and the prompt written again after it
+  for (const std::string& line : lines_of(out)) {
+    const bool answer = line.size() > 5 && line.compare(line.size() - 5, 5, " left") == 0;
+    const bool skipped = answer || (after_answer && line == "> ");
+    after_answer = answer;
+    if (!skipped && !line.empty() && line.rfind("Exits:", 0) != 0 && line != "Sleuthmoor" &&
+        line != "Written by: Penwright" && line != "(Press Enter to go on.)")
       said.push_back(line);
+  }
   EXPECT_EQ(said, kept);
 }
 

@@ -1,5 +1,5 @@
 // gf_game_harness [--script FILE | -e SCRIPT] [--time-of-day HH:MM:SS] [--clock-scale K] [--plain]
-//                 [-- GAME ARGS...]
+//                 [--transcript FILE] [-- GAME ARGS...]
 //   GF_BOX_ANSWERS=yes,no,ok   answers for the message boxes, in order
 //
 // The whole runtime, headless, with the real game module as the program: the
@@ -38,7 +38,8 @@
 // Options: --clock-scale K runs every runtime clock and sleep K times faster
 // than real time (the driver's own pauses shrink with it). --plain makes the
 // plain stream the front end (standard input and output are the player's),
-// and the driver's lines go to standard error instead.
+// and the driver's lines go to standard error instead. --transcript FILE
+// keeps a transcript as the game's own option does.
 // Lines starting with # are comments. A wait that runs out prints
 // "FAIL <command>" and a dump and ends the process. Message boxes are
 // printed as "BOX caption|text|style", the end of the process as
@@ -60,6 +61,7 @@
 #include <vector>
 
 #include "frontends/plain/plain_front_end.h"
+#include "frontends/transcript/transcript_file.h"
 #include "game/game_module.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/core/message_box.h"
@@ -621,6 +623,7 @@ int main(int argc, char** argv) {
   std::vector<char*> game_argv{argv[0]};
   std::string script;
   bool plain = false;
+  std::string transcript;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--script" && i + 1 < argc) {
@@ -639,6 +642,8 @@ int main(int argc, char** argv) {
     } else if (a == "--plain") {
       plain = true;
       said_to = stderr;
+    } else if (a == "--transcript" && i + 1 < argc) {
+      transcript = argv[++i];
     } else if (a == "--") {
       for (++i; i < argc; ++i) game_argv.push_back(argv[i]);
     } else {
@@ -666,6 +671,10 @@ int main(int argc, char** argv) {
   set_keyboard_poll_observer([](KeyboardPoll poll) {
     if (poll == KeyboardPoll::key_wait) probe.end_waits.store(true);
   });
+  if (std::string why; !transcript.empty() && !open_transcript_file(transcript, why)) {
+    std::fprintf(stderr, "gf_game_harness: %s\n", why.c_str());
+    return 2;
+  }
   if (plain) use_plain(options);
   runtime_main(static_cast<int>(game_argv.size()) - 1, game_argv.data(), options);
 }

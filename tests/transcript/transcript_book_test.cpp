@@ -45,33 +45,69 @@ std::vector<std::string> entranceway(const std::string& clock, const std::string
   return rows;
 }
 
-TEST(TranscriptClock, TheClockIsKnownInEveryFormItTakes) {
+// The clock where the countdown prints it: row 2, from column 32.
+std::string clock_row(const std::string& reading) { return std::string(clock_column, ' ') + reading; }
+
+TEST(TranscriptClock, TheClockIsKnownInEveryFormItTakesAndOnlyInItsPlace) {
+  const std::string title_rule = std::string(23, ' ') + std::string(32, '_');
   const struct {
-    const char* row;
+    std::string row;
+    int page_row;
     bool clock;
-    int minutes, seconds;
+    int minutes, seconds, end;
   } cases[] = {
-      {"  29:59.532", true, 29, 59},
-      {"                                  0: 0.412", true, 0, 0},
-      {"  -4:%-42.600", true, -4, -42},    // past the deadline, the seconds' field overflowing
-      {"  -0:-0.300", true, 0, 0},
-      {"  -0:-.300", true, 0, 0},
-      {" %-1000:-12.000", true, -1000, -12},  // the minutes' field overflowing too
-      {"29:59", false, 0, 0},
-      {"  29:59.532 left", false, 0, 0},
-      {"Time: 12.5", false, 0, 0},
-      {"  29:59.", false, 0, 0},
-      {"  29:59.-5", false, 0, 0},
-      {"SOUTH", false, 0, 0},
-      {"", false, 0, 0},
+      {clock_row("  29:59.532"), 1, true, 29, 59, 42},
+      {clock_row("   0: 0.412"), 1, true, 0, 0, 42},
+      {clock_row("  -4:%-42.600"), 1, true, -4, -42, 44},    // past the deadline, the seconds' field overflowing
+      {clock_row("  -0:-0.300"), 1, true, 0, 0, 42},
+      {clock_row(" %-1000:%-12.000"), 1, true, -1000, -12, 47},  // both fields overflowing
+      {clock_row("  12:60.000"), 1, true, 12, 60, 42},
+      // Printed over a row of the game's text that a long command's echo
+      // scrolled up, and carried to the top row by a further scroll.
+      {title_rule.substr(0, 31) + "  29:31.299" + title_rule.substr(42), 1, true, 29, 31, 42},
+      {title_rule.substr(0, 31) + "  29:31.299" + title_rule.substr(42), 0, true, 29, 31, 42},
+      // Not the clock: in another row, in other columns, or not its shape.
+      {clock_row("  29:59.532"), 2, false, 0, 0, 0},
+      {"  29:59.532", 1, false, 0, 0, 0},
+      {std::string(30, ' ') + "  29:59.532", 1, false, 0, 0, 0},
+      {clock_row("29:59.532"), 1, false, 0, 0, 0},
+      {clock_row(" 29:59.532"), 1, false, 0, 0, 0},
+      {clock_row("  29:59.53"), 1, false, 0, 0, 0},
+      {clock_row("  29:59."), 1, false, 0, 0, 0},
+      {clock_row("  29:5.9532"), 1, false, 0, 0, 0},
+      {clock_row("  29:59.-53"), 1, false, 0, 0, 0},
+      {clock_row("Time: 12.5"), 1, false, 0, 0, 0},
+      {"", 1, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
     ShownClock clock;
-    ASSERT_EQ(parse_clock_row(c.row, clock), c.clock) << c.row;
+    int first = -1, end = -1;
+    ASSERT_EQ(clock_in_row(c.row, c.page_row, clock, first, end), c.clock);
     if (!c.clock) continue;
-    EXPECT_EQ(clock.minutes, c.minutes) << c.row;
-    EXPECT_EQ(clock.seconds, c.seconds) << c.row;
+    EXPECT_EQ(clock.minutes, c.minutes);
+    EXPECT_EQ(clock.seconds, c.seconds);
+    EXPECT_EQ(first, clock_column);
+    EXPECT_EQ(end, c.end);
   }
+  // A row that is a reading and nothing else, wherever it stands (what a
+  // stream must never hold).
+  ShownClock clock;
+  EXPECT_FALSE(parse_clock_row("29:59.532", clock));
+  EXPECT_TRUE(parse_clock_row("  -4:%-42.600", clock));
+  EXPECT_TRUE(parse_clock_row(clock_row("  29:59.532"), clock));
+  EXPECT_FALSE(parse_clock_row("  29:59.532 left", clock));
+}
+
+// A row of the page that holds the clock and text: the clock's cells are
+// left out, and the rest of the row is the game's.
+TEST(TranscriptBookTest, TheClockIsLeftOutOfARowItSharesAndNumbersElsewhereStay) {
+  TranscriptBook book;
+  std::vector<std::string> rows(page_rows);
+  rows[1] = "The hour: 12:30.500" + std::string(12, ' ') + "  29:31.299 and the rest of the row";
+  rows[3] = "Elsewhere a reading stays:  28:41.532";
+  const TranscriptBook::Output out = book.wait_began(page_of(rows, 5), PlayerWait::key);
+  EXPECT_EQ(out.text, "The hour: 12:30.500" + std::string(23, ' ') + " and the rest of the row\n\n" + rows[3] + "\n");
 }
 
 // The time runs out while a reply waits for its key: the next command
@@ -80,7 +116,7 @@ TEST(TranscriptClock, TheClockIsKnownInEveryFormItTakes) {
 // clock, no second copy of the location and no prompt that was never given.
 TEST(TranscriptBookTest, TheTimeRunningOutOnAReplyGoesStraightToTheEnding) {
   TranscriptBook book;
-  std::vector<std::string> rows = entranceway("  29:50.100", ">");
+  std::vector<std::string> rows = entranceway(clock_row("  29:50.100"), ">");
   const TranscriptBook::Output first = book.wait_began(page_of(rows, 20), PlayerWait::command);
   EXPECT_NE(first.text.find("You stand at the entranceway"), std::string::npos);
   EXPECT_EQ(first.spoken.substr(first.spoken.size() - 2), "> ");
@@ -97,7 +133,7 @@ TEST(TranscriptBookTest, TheTimeRunningOutOnAReplyGoesStraightToTheEnding) {
   EXPECT_EQ(book.page_cleared(page_of(rows, 23)).text, "");
 
   // The next screen, its clock past zero, cleared before any wait.
-  const TranscriptBook::Output late = book.page_cleared(page_of(entranceway("  -4:%-42.600", ">"), 1));
+  const TranscriptBook::Output late = book.page_cleared(page_of(entranceway(clock_row("  -4:%-42.600"), ">"), 1));
   EXPECT_EQ(late.text, "");
   EXPECT_EQ(late.spoken, "");
   EXPECT_FALSE(late.has_command);
@@ -121,7 +157,7 @@ TEST(TranscriptBookTest, ALongCommandIsReadWholeFromItsWrappedAndScrolledEcho) {
   for (int scrolled : {0, 2}) {
     SCOPED_TRACE(scrolled);
     TranscriptBook book;
-    std::vector<std::string> rows = entranceway("  29:50.100", ">");
+    std::vector<std::string> rows = entranceway(clock_row("  29:50.100"), ">");
     book.wait_began(page_of(rows, 20), PlayerWait::command);
     // The echo as the last key (Enter) finds it: the prompt's row empty,
     // the command on the rows below it, the cursor after it.
@@ -134,17 +170,18 @@ TEST(TranscriptBookTest, ALongCommandIsReadWholeFromItsWrappedAndScrolledEcho) {
     // The same pass prints the clock after it has read the key, over the
     // row that moved up to its place.
     if (scrolled == 0) {
-      rows[1] = "  29:49.900";
+      rows[1] = clock_row("  29:49.900");
     } else {
       rows[1].resize(80, ' ');
-      rows[1].replace(31, 11, "  29:49.900");
+      rows[1].replace(clock_column, 11, "  29:49.900");
     }
     // The game does not know it, and draws its screen again.
     const TranscriptBook::Output cleared = book.page_cleared(page_of(rows, 23 - scrolled));
     EXPECT_TRUE(cleared.has_command);
     EXPECT_EQ(cleared.command, command);
     EXPECT_EQ(cleared.text, "") << "the echo is not the game's text, nor the rows it moved";
-    const TranscriptBook::Output again = book.wait_began(page_of(entranceway("  29:40.100", ">"), 20), PlayerWait::command);
+    const TranscriptBook::Output again =
+        book.wait_began(page_of(entranceway(clock_row("  29:40.100"), ">"), 20), PlayerWait::command);
     EXPECT_EQ(again.text, "> ");
   }
 }
