@@ -104,15 +104,23 @@ class GameOnThePage(PageTest):
         self.assertTrue(self.alt_enter())
         self.assertFalse(self.alt_enter())
         self.start_game()
+        # The clock runs as time does between two reads of the canvas, which
+        # take their own time on a busy machine: so each read is timed.
+        start = time.monotonic()
         screen = self.page.screen()
+        read = time.monotonic()
         self.assertEqual(screen.verdict, "same", "canvas and frame production differ")
         self.assertIn("/Sleuthmoor", screen.text())
         first = clock_seconds(screen)
         self.assertIsNotNone(first, screen.row(2))
         self.assertGreater(first, 29 * 60)
         time.sleep(1.5)
+        again = time.monotonic()
         later = clock_seconds(self.page.screen())
-        self.assertTrue(first - 2.5 < later < first - 0.5, (first, later))
+        end = time.monotonic()
+        # A frame shows the clock of a pass (1/30 s) or so before.
+        shortest, longest = again - read - 0.25, end - start + 0.25
+        self.assertTrue(shortest < first - later < longest, (first, later, shortest, longest))
         self.assert_no_console_errors()
 
     def test_look_a_move_help_and_typing_with_backspace(self):
@@ -536,6 +544,17 @@ class TextView(TextViewTest):
             return last.bottom <= bar.top + 1 && last.top >= 0;"""))
         # The game ran without a frame drawn.
         self.assertEqual(self.page.script("return performance.getEntriesByName('greyfallow-first-frame').length;"), 0)
+        # An on-screen keyboard that leaves the page as laid out (390x400 of
+        # it shows, as in the screen view's test) has the bar above it.
+        bar = self.page.script("""
+            const view = {width: 390, height: 400, offsetLeft: 0, offsetTop: 0, scale: 1, addEventListener() {}};
+            Object.defineProperty(window, 'visualViewport', {value: view, configurable: true});
+            window.dispatchEvent(new Event('resize'));
+            const b = document.getElementById('bar').getBoundingClientRect();
+            const f = document.getElementById('touch-keys').getBoundingClientRect();
+            return [b.bottom, f.top];""")
+        self.assertLessEqual(bar[0], 400.5)
+        self.assertGreater(bar[1], 0)
         self.assert_no_console_errors()
 
     def test_the_clock_line_once_a_second_never_announced_and_held_while_hidden(self):
