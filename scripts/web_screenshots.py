@@ -24,7 +24,7 @@ def next_wait(page, kind, action):
 
 def play(page):
     """The introduction, LOOK and its reply, then a move south."""
-    if not poll(page.waits, 20):
+    if not poll(page.waits, 60):
         raise RuntimeError("no introduction")
     next_wait(page, "key", lambda: page.keys(Keys.ENTER))
     next_wait(page, "command", lambda: page.keys(Keys.ENTER))

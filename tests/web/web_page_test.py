@@ -464,6 +464,10 @@ class TextViewTest(PageTest):
     """Plays through the waits the program tells the page of, whichever view
     shows: the keys go where the page has put the focus."""
 
+    # The program's start to the introduction's wait: under a load of 17 on
+    # two cores it took over 20 s.
+    START_SECONDS = 45
+
     def open(self, query="", size=None, mobile=True):
         """The page opened anew, on a screen of `size` (width, height, ratio)."""
         if size:
@@ -490,7 +494,7 @@ class TextViewTest(PageTest):
         self.page.keys(Keys.ENTER)
 
     def to_the_first_prompt(self):
-        self.assertTrue(poll(lambda: self.waits(), 20), "the introduction's key wait never came")
+        self.assertTrue(poll(lambda: self.waits(), self.START_SECONDS), "the introduction's key wait never came")
         self.assertEqual(self.waits()[0], "key")
         self.then_wait("key", lambda: self.page.keys(Keys.ENTER))
         self.then_wait("command", lambda: self.page.keys(Keys.ENTER))
@@ -511,7 +515,7 @@ class TextView(TextViewTest):
         self.assertFalse(self.page.shown("screen"))
         # The introduction waits for a key: Continue shows instead of the
         # field, has the focus, and a tap on it answers.
-        self.assertTrue(poll(lambda: self.waits(), 20))
+        self.assertTrue(poll(lambda: self.waits(), self.START_SECONDS))
         self.assertTrue(self.page.shown("continue"))
         self.assertFalse(self.page.shown("touch-keys"))
         self.assertEqual(self.page.focused(), "continue")

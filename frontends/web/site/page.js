@@ -358,9 +358,11 @@
   function appendLines(text) {
     const piece = document.createElement('div');
     let paragraph = null;
+    let gap = true;  // the lines that follow stood apart from those above
     for (const line of text.split('\n')) {
       if (line.trim() === '') {
         paragraph = null;
+        gap = true;
         continue;
       }
       // A line that goes on with a small letter goes on with the sentence
@@ -374,6 +376,9 @@
       }
       paragraph = document.createElement('p');
       paragraph.textContent = line;
+      // Each prompt, with the command after it, opens a turn.
+      if (gap || line.startsWith('>')) paragraph.className = 'apart';
+      gap = false;
       piece.appendChild(paragraph);
     }
     if (!piece.firstChild) return null;
