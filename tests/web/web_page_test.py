@@ -546,8 +546,12 @@ class TextView(TextViewTest):
             const last = document.querySelector('#log > div:last-child > p:last-child').getBoundingClientRect();
             const bar = document.getElementById('bar').getBoundingClientRect();
             return last.bottom <= bar.top + 1 && last.top >= 0;"""))
-        # The game ran without a frame drawn.
-        self.assertEqual(self.page.script("return performance.getEntriesByName('greyfallow-first-frame').length;"), 0)
+        # The game ran without a frame drawn: the canvas is as black as it
+        # was made.
+        self.assertFalse(self.page.script("""
+            const c = document.getElementById('screen'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            for (let i = 0; i < d.length; i += 4) if (d[i] || d[i + 1] || d[i + 2]) return true;
+            return false;"""), "the text view had frames drawn")
         # An on-screen keyboard that leaves the page as laid out (390x400 of
         # it shows, as in the screen view's test) has the bar above it.
         bar = self.page.script("""
