@@ -17,7 +17,7 @@ set(GREYFALLOW_NODE_PATH "/usr/share/nodejs:/usr/lib/nodejs" CACHE STRING "NODE_
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${GREYFALLOW_NODE_PATH}")
 
 # A program of the browser build and the page around it, in `folder`:
-# index.html, its script, style and service worker, and the program's
+# index.html, its scripts, style and service worker, and the program's
 # greyfallow.js, greyfallow.wasm and greyfallow.worker.js. Nothing is
 # loaded from anywhere else.
 set(GREYFALLOW_PTHREAD_POOL 6 CACHE STRING "Workers started with the page: main, program, timer, control and spares")
@@ -37,7 +37,7 @@ function(greyfallow_web_site target folder)
     -sEXPORTED_RUNTIME_METHODS=ccall
     --js-library ${page}/page_library.js)
   set(copies "")
-  foreach(file index.html page.js page.css sw.js)
+  foreach(file index.html page.js page_field.js page.css sw.js)
     add_custom_command(OUTPUT ${folder}/${file} DEPENDS ${page}/site/${file}
       COMMAND ${CMAKE_COMMAND} -E copy ${page}/site/${file} ${folder}/${file})
     list(APPEND copies ${folder}/${file})

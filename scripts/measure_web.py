@@ -16,7 +16,7 @@ from web_browser import Page, Site  # noqa: E402
 
 # What the page loads on a host with the isolation headers; sw.js too on one
 # without.
-LOADED = ["index.html", "page.css", "page.js", "greyfallow.js", "greyfallow.wasm", "greyfallow.worker.js", "sw.js"]
+LOADED = ["index.html", "page.css", "page.js", "page_field.js", "greyfallow.js", "greyfallow.wasm", "greyfallow.worker.js", "sw.js"]
 
 
 def compressed_size():

@@ -238,10 +238,15 @@ void TranscriptBook::take_command(const std::vector<std::string>& rows, Output& 
   }
   out.has_command = true;
   out.command = echo;
-  // The echo's rows are the command, not the game's text.
+  // The echo's rows are the command, not the game's text. Once the echo has
+  // scrolled the page, neither are the rows above it: they are the screen
+  // given at the prompt, moved up, with the clock printed over the row that
+  // came to its place (no longer a row of the clock alone).
   const int last = std::clamp(echo_last_row_, prompt_row_, static_cast<int>(rows.size()) - 1);
-  for (int r = prompt_row_; r <= last; ++r) given_[static_cast<size_t>(r)] = rows[static_cast<size_t>(r)];
+  for (int r = echo_scrolled_ ? 0 : prompt_row_; r <= last; ++r)
+    given_[static_cast<size_t>(r)] = rows[static_cast<size_t>(r)];
   prompt_row_ = echo_last_row_ = -1;
+  echo_scrolled_ = false;
   echo_.clear();
 }
 
@@ -260,6 +265,7 @@ void TranscriptBook::key_read(const PageText& page) {
   if (const int scrolled = prompt_row_ - prompt; scrolled > 0 && scrolled < static_cast<int>(given_.size())) {
     given_.erase(given_.begin(), given_.begin() + scrolled);
     given_.resize(given_.size() + static_cast<size_t>(scrolled));
+    echo_scrolled_ = true;
   }
   std::string echo;
   for (int r = prompt; r <= last; ++r) {

@@ -89,5 +89,6 @@ class TranscriptBook {
   int main_screens_ = 0;
   int prompt_row_ = -1;                 // the prompt whose command is still to be read
   int echo_last_row_ = -1;              // the last row of its echo, once a key was read
+  bool echo_scrolled_ = false;          // the echo has scrolled the page since that prompt
   std::string echo_;                    // the echo as last read
 };

@@ -19,8 +19,8 @@ struct PageKeyQueue {
   std::atomic<uint32_t> tail{0};  // next to write; the writer's
 };
 
-// The writer's side. False when the ring is full: the key is dropped, as a
-// full keyboard buffer drops it.
+// The writer's side. False when the ring is full: the key is not taken, and
+// the writer keeps it to put again.
 bool page_key_put(PageKeyQueue& queue, PageKeyEvent event);
 // The reader's side. False when the ring is empty.
 bool page_key_take(PageKeyQueue& queue, PageKeyEvent& event);

@@ -21,6 +21,7 @@
 #include "runtime/display/window_statements.h"
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/key_intake.h"
+#include "runtime/keyboard/keyboard_state.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 
@@ -82,9 +83,22 @@ class PageKeyStates : public KeyStateSource {
 
 PageKeyStates page_key_states;
 
+// The key-event queue drops its oldest entry when full; a paste longer than
+// it holds stays in the ring (and then in the page) until the program has
+// read enough, and loses nothing. Some room is left for the lock keys that
+// the control thread's sync may push meanwhile.
+constexpr uint32_t key_event_room_kept = 64;
+
+bool key_event_queue_has_room() {
+  const KeyEventQueue& queue = keyboard.key_event_queue;
+  const uint32_t unread = (queue.write.load(std::memory_order_acquire) + KeyEventQueue::slots -
+                           queue.read.load(std::memory_order_acquire)) % KeyEventQueue::slots;
+  return unread + key_event_room_kept < KeyEventQueue::slots - 1;
+}
+
 void take_keys() {
   PageKeyEvent event;
-  while (page_key_take(page.keys, event)) {
+  while (key_event_queue_has_room() && page_key_take(page.keys, event)) {
     if (event.down)
       key_down(event.code);
     else
@@ -246,8 +260,12 @@ EMSCRIPTEN_KEEPALIVE int32_t web_key_code(const char* key, const char* code, int
                         (modifiers & page_alt) != 0});
 }
 
-EMSCRIPTEN_KEEPALIVE void web_key_event(int32_t code, int32_t down) {
-  if (page_key_put(page.keys, {code, down != 0})) page_wake_all(page.wake);
+// 1 when the ring took the key, 0 when it is full: the page then holds the
+// key and those after it, and tries again.
+EMSCRIPTEN_KEEPALIVE int32_t web_key_event(int32_t code, int32_t down) {
+  if (!page_key_put(page.keys, {code, down != 0})) return 0;
+  page_wake_all(page.wake);
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_lock_states(int32_t bits) { page.locks.store(bits, std::memory_order_release); }

@@ -111,8 +111,9 @@ TEST(TranscriptBookTest, TheTimeRunningOutOnAReplyGoesStraightToTheEnding) {
 
 // A command too long to stand beside the prompt moves to the next row and
 // wraps; once the page's bottom is reached it scrolls the page, prompt and
-// all. The whole command is read from the echo, and none of it is taken
-// for the game's text.
+// all, and the clock is then printed over whatever row moved up to its
+// place. The whole command is read from the echo, and none of it, nor the
+// rows it moved, nor the clock, is taken for the game's text.
 TEST(TranscriptBookTest, ALongCommandIsReadWholeFromItsWrappedAndScrolledEcho) {
   const std::string row_a = "LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT";
   const std::string row_b = "THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREES LOOK AT THE TREE";
@@ -130,6 +131,14 @@ TEST(TranscriptBookTest, ALongCommandIsReadWholeFromItsWrappedAndScrolledEcho) {
     rows.erase(rows.begin(), rows.begin() + scrolled);
     rows.resize(page_rows);
     book.key_read(page_of(rows, 23 - scrolled));
+    // The same pass prints the clock after it has read the key, over the
+    // row that moved up to its place.
+    if (scrolled == 0) {
+      rows[1] = "  29:49.900";
+    } else {
+      rows[1].resize(80, ' ');
+      rows[1].replace(31, 11, "  29:49.900");
+    }
     // The game does not know it, and draws its screen again.
     const TranscriptBook::Output cleared = book.page_cleared(page_of(rows, 23 - scrolled));
     EXPECT_TRUE(cleared.has_command);

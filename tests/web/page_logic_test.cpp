@@ -84,7 +84,7 @@ TEST(PageKeys, KeysTheGameDoesNotTakeAreLeftToTheBrowser) {
     EXPECT_EQ(page_key_code({key, ""}), 0) << key;
 }
 
-TEST(PageKeyQueue, KeepsOrderAcrossTheWrapAndDropsWhenFull) {
+TEST(PageKeyQueue, KeepsOrderAcrossTheWrapAndRefusesWhenFull) {
   PageKeyQueue queue;
   PageKeyEvent event;
   EXPECT_FALSE(page_key_take(queue, event));

@@ -10,7 +10,9 @@ accessibility engine finds in both views.
 Needs the browser build (make web) and gf_canvas_check; see web_browser.py.
 """
 import os
+import random
 import re
+import string
 import subprocess
 import sys
 import time
@@ -286,6 +288,88 @@ class OnScreenKeyboard(PageTest):
         self.assertEqual(self.page.screen().row(1), "SOUTH")
         self.assertEqual(self.field(), "")
         self.assert_no_console_errors()
+
+    def insert(self, text):
+        """Text the keyboard commits into the field (a key, a word, a paste)."""
+        self.page.cdp("Input.insertText", {"text": text})
+
+    def test_characters_the_game_does_not_take_then_backspace_leave_its_line_as_the_field_shows(self):
+        self.start_game()
+        row = self.wait_input()
+        self.tap_the_screen()
+        self.insert("look")
+        self.assert_row("> LOOK", row)
+        # Each typed after "look" and erased again: a Backspace after a
+        # character the game ignores must erase nothing of its line.
+        for ch in FIELD_CHARACTERS:
+            self.insert(ch)
+            self.field_key("Backspace", 8)
+        self.assertEqual(self.field(), "look")
+        self.field_key("Enter", 13, "\r")
+        self.assertEqual(self.page.wait_row("PRESS ANY KEY...", 60), 3, self.page.screen().text())
+        self.assertEqual(self.page.screen().row(1), "SOUTH")
+        # Any key answers a key wait, one the game has no key for too; what
+        # is typed before the next prompt is its line.
+        self.insert("\U0001F600")
+        self.insert("look")
+        self.assertNotEqual(self.page.wait_row("> LOOK"), 0, self.page.screen().text())
+        self.assertEqual(self.field(), "look")
+        self.assert_no_console_errors()
+
+    def test_autocorrect_with_punctuation_changes_only_the_letters(self):
+        self.start_game()
+        row = self.wait_input()
+        self.tap_the_screen()
+        self.compose("lok", "look")
+        self.insert("look.")
+        self.insert(" ")
+        self.compose("arou")
+        self.insert("around,")
+        self.assertEqual(self.field(), "look. around,")
+        # A suggestion taken for the first word, with other punctuation.
+        self.compose("Look!", replace=(0, 5))
+        self.insert("Look!")
+        self.assertEqual(self.field(), "Look! around,")
+        # Backspace over the comma: the game's line keeps its D.
+        self.field_key("Backspace", 8)
+        self.field_key("Enter", 13, "\r")
+        self.assertEqual(self.page.wait_row("PRESS ANY KEY...", 30), 3, self.page.screen().text())
+        self.assertEqual(self.page.screen().row(1), "SOUTH")
+        self.assert_no_console_errors()
+
+    def test_a_paste_of_1000_letters_reaches_the_game_whole_and_the_log_says_nothing_again(self):
+        self.start_game()
+        self.wait_input()
+        self.tap_the_screen()
+        letters = random.Random(17)
+        paste = "".join(letters.choice(string.ascii_lowercase) for _ in range(1000))
+        before = self.page.log_lines()
+        self.insert(paste)
+        # The echo wraps over 13 rows and scrolls the screen; read whole, it
+        # is one run of letters. 1,000 key events at 30 a second.
+        screen = self.page.wait_for(lambda s: longest_run_of_letters(s) == paste.upper(), 120)
+        self.assertIsNotNone(screen, self.page.screen().text())
+        self.assertEqual(self.field(), paste)
+        self.field_key("Enter", 13, "\r")
+        self.assertTrue(self.page.wait_for(lambda s: s.find(">") and len(longest_run_of_letters(s)) < 80, 30),
+                        self.page.screen().text())
+        # The same place again: the log gains its prompt and nothing else,
+        # neither the echo's rows nor the screen a second time.
+        self.assertTrue(poll(lambda: len(self.page.log_lines()) > len(before), 5))
+        time.sleep(0.5)
+        self.assertEqual([line.rstrip() for line in self.page.log_lines()[len(before):]], [">"])
+        self.assert_no_console_errors()
+
+
+# Every printable ASCII character, accented letters and an emoji.
+FIELD_CHARACTERS = [chr(c) for c in range(32, 127)] + ["\u00e9", "\u00fc", "\U0001F600"]
+
+
+def longest_run_of_letters(screen):
+    """The longest run of capital letters on the screen, its rows read as
+    one text (an echo runs on from row to row)."""
+    text = "".join(screen.rows[n].ljust(80) for n in range(25))
+    return max(re.findall(r"[A-Z]+", text), key=len, default="")
 
 
 class LogAndTimeLeft(PageTest):

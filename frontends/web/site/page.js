@@ -172,8 +172,36 @@
     return Module.ccall('web_key_code', 'number', ['string', 'string', 'number'], [key, code, mods]);
   }
 
+  // Key events the program's ring had no room for, oldest first (code and
+  // down, two entries each). A paste is a key for every letter, far more
+  // than the ring holds at once; what it cannot take waits here and goes
+  // in as the front end empties the ring, in the order typed. The timer
+  // runs only while something waits.
+  let keysWaiting = [];
+  let keysFed = 0;        // entries of keysWaiting already in the ring
+  let feedTimer = 0;
+  const FEED_RETRY_MS = 50;
+
+  function feedKeys() {
+    feedTimer = 0;
+    if (!running) {
+      keysWaiting = [];
+      keysFed = 0;
+      return;
+    }
+    while (keysFed < keysWaiting.length &&
+           Module._web_key_event(keysWaiting[keysFed], keysWaiting[keysFed + 1]) !== 0) keysFed += 2;
+    if (keysFed < keysWaiting.length) {
+      feedTimer = setTimeout(feedKeys, FEED_RETRY_MS);
+    } else {
+      keysWaiting = [];
+      keysFed = 0;
+    }
+  }
+
   function sendKey(code, down) {
-    Module._web_key_event(code, down ? 1 : 0);
+    keysWaiting.push(code, down ? 1 : 0);
+    if (feedTimer === 0) feedKeys();
   }
 
   function toggleFullScreen() {
@@ -214,8 +242,11 @@
     event.preventDefault();
     if (event.altKey && event.key === 'Enter' && !event.repeat) toggleFullScreen();
     held.set(event.code || event.key, code);
-    sendKey(code, true);
     if (document.activeElement !== touchKeys) keepLineInField(event);
+    // Enter from the keyboard ends the command as the field's would: what
+    // the field holds next waits for the next command input.
+    if (code === 13 && !event.altKey) gameWaits = '';
+    sendKey(code, true);
   }
 
   // A release is named as the window names it: by the key and the
@@ -254,76 +285,106 @@
     if (event.pointerType === 'touch' && running) touchKeys.focus();
   }
 
+  // A key the page types itself: a press and no release. The command
+  // input takes one key event a pass, 30 a second, so a release would only
+  // cost it a pass (a paste of 1,000 letters: 67 s instead of 33 s), and
+  // nothing the game reads waits for one.
   function tapKey(code) {
-    if (code === 0) return;
-    sendKey(code, true);
-    sendKey(code, false);
+    if (code !== 0) sendKey(code, true);
   }
 
-  // The field's text as the game has been sent it: the key code of each of
-  // its characters that the game takes. An on-screen keyboard with word
-  // suggestions rewrites the whole word as it is composed or corrected, so
-  // each change of the field is compared with this and the game gets a
-  // Backspace for every character that went and then the new ones: every
-  // character once, and in the end the word the player chose. The field
-  // is emptied only between commands, never in the middle of a word.
-  let fieldSent = [];
+  // The field is the player's view of the command line. The game takes only
+  // letters and spaces at a command (page_field.js), so the line it is sent
+  // is worked out from the field's text, and each change of the field sends
+  // the keys from the line the game has to the new one: a keyboard with
+  // suggestions, which rewrites the whole word as it is composed or
+  // corrected, types every letter once, and the two agree whatever is typed,
+  // pasted or deleted. Characters the game does not take stay in the field
+  // as typed and do not count: the Backspace that erases one erases nothing
+  // in the game, as the player meant. (Taken out of the field at once, they
+  // would leave that Backspace to erase a letter.)
+  //
+  // The field types only while the game waits for a command. The game
+  // throws away keys that came before its command input, and one that began
+  // with keys already queued would be announced only once they were read;
+  // so what is typed before (while a reply shows, or while a long line is
+  // still being read) waits in the field and becomes the line when the game
+  // asks for one. At a key wait any change of the field answers it, and
+  // what was typed is used up, as the game uses up the key.
+  let gameWaits = '';     // 'command' or 'key' as the game last said; '' once answered
+  let lineSent = '';      // the game's line as the field has typed it
   let composing = false;
-
-  function fieldCodes(text) {
-    const codes = [];
-    for (const ch of text) {
-      const code = keyCode(ch, '', 0);
-      if (code !== 0) codes.push(code);
-    }
-    return codes;
-  }
-
-  function sendFieldText(text) {
-    const codes = fieldCodes(text);
-    let same = 0;
-    while (same < codes.length && same < fieldSent.length && codes[same] === fieldSent[same]) ++same;
-    for (let i = same; i < fieldSent.length; ++i) tapKey(8);
-    for (let i = same; i < codes.length; ++i) tapKey(codes[i]);
-    fieldSent = codes;
-  }
+  // While the keyboard composes, the field's value is left alone: its first
+  // characters that no longer count (they answered a key wait, or came
+  // before one or before Enter) go once the composition ends.
+  let fieldSpent = 0;
 
   function clearField() {
-    touchKeys.value = '';
-    fieldSent = [];
+    lineSent = '';
+    if (composing) {
+      fieldSpent = touchKeys.value.length;
+    } else {
+      touchKeys.value = '';
+      fieldSpent = 0;
+    }
   }
 
-  function onFieldInput() {
-    if (!running || boxAnswer) {
+  // Any key answers a key wait: the first character typed (Space for one
+  // that has no key, such as an emoji), Enter for a line break.
+  function answerKeyWait(text) {
+    const first = [...text][0];
+    tapKey(/[\r\n]/.test(first) ? 13 : keyCode(first, '', 0) || 32);
+    gameWaits = '';
+    clearField();
+  }
+
+  // Enter anywhere in the field enters the whole line, as at a prompt.
+  function typeLine(text) {
+    const line = PageField.commandLine(text);
+    for (const code of PageField.lineKeys(lineSent, line)) tapKey(code);
+    lineSent = line;
+    if (!/[\r\n]/.test(text)) return;
+    tapKey(13);
+    gameWaits = '';
+    clearField();
+  }
+
+  // A message box holds the field's changes until it is answered; the next
+  // change after it sends them all.
+  function fieldChanged() {
+    if (!running) {
       clearField();
       return;
     }
-    // Enter anywhere in the field enters the whole line, as at a prompt.
-    const text = touchKeys.value;
-    if (!/[\r\n]/.test(text)) {
-      sendFieldText(text);
-      return;
+    if (boxAnswer) return;
+    const text = touchKeys.value.slice(fieldSpent);
+    if (gameWaits === 'key' && text !== '') answerKeyWait(text);
+    else if (gameWaits === 'command') typeLine(text);
+  }
+
+  function compositionEnded() {
+    composing = false;
+    if (fieldSpent > 0) {
+      touchKeys.value = touchKeys.value.slice(fieldSpent);
+      fieldSpent = 0;
     }
-    sendFieldText(text.replace(/[\r\n]/g, ''));
-    tapKey(13);
-    clearField();
+    fieldChanged();
   }
 
   // A line typed with the keys on the screen (or on the text view's text) is
   // kept in the field too, so that a switch of views in the middle of a
   // command shows it there, and the field's later edits start from it.
   function keepLineInField(event) {
-    if (waitingFor !== 'command' || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (gameWaits !== 'command' || event.ctrlKey || event.altKey || event.metaKey) return;
     if (event.key === 'Enter') {
       clearField();
       return;
     }
     let text = touchKeys.value;
     if (event.key === 'Backspace') {
-      // The last character the game was sent goes, with any it was not
-      // sent after it.
+      // The game's last letter goes, with whatever it did not take after it.
       const chars = [...text];
-      while (chars.length > 0 && fieldCodes(chars.pop()).length === 0);
+      while (chars.length > 0 && PageField.commandLine(chars.pop()) === '');
       text = chars.join('');
     } else if ([...event.key].length === 1) {
       text += event.key;
@@ -331,7 +392,7 @@
       return;
     }
     touchKeys.value = text;
-    fieldSent = fieldCodes(text);
+    lineSent = PageField.commandLine(text);
   }
 
   // The keys that the field edits itself, and whose effect its input event
@@ -424,12 +485,18 @@
 
   // --- Waits: the command field, Continue and the clock line ---------------
 
-  // The game waits for a command (true) or a key (false). The text view
-  // brings its command field or its Continue button into focus, unless the
-  // player is at another of the page's controls.
+  // The game waits for a command (true) or a key (false). Its command input
+  // starts with an empty line, and what was typed into the field meanwhile
+  // becomes it; what was typed before a key wait is thrown away, as the
+  // game throws the keys away. The text view brings its command field or
+  // its Continue button into focus, unless the player is at another of the
+  // page's controls.
   function playerWaits(command) {
-    if (!composing) clearField();
-    waitingFor = command ? 'command' : 'key';
+    lineSent = '';
+    gameWaits = command ? 'command' : 'key';
+    if (command) fieldChanged();
+    else clearField();
+    waitingFor = gameWaits;
     bar.dataset.wait = waitingFor;
     continueButton.hidden = command;
     clockLine.hidden = true;
@@ -462,9 +529,9 @@
   // A tap, Enter or Space on Continue answers the key wait, with Enter as
   // the plain stream's player does.
   function pressContinue() {
-    if (!running || boxAnswer || waitingFor !== 'key') return;
+    if (!running || boxAnswer || gameWaits !== 'key') return;
     waitingFor = 'busy';
-    tapKey(13);
+    answerKeyWait('\n');
   }
 
   // The time left, in the text view's clock line: not a live region, so
@@ -688,9 +755,9 @@
   document.addEventListener('visibilitychange', tellVisibility);
   canvas.addEventListener('pointerdown', onTouchDown);
   canvas.addEventListener('pointerup', onTap);
-  touchKeys.addEventListener('input', onFieldInput);
+  touchKeys.addEventListener('input', fieldChanged);
   touchKeys.addEventListener('compositionstart', () => { composing = true; });
-  touchKeys.addEventListener('compositionend', () => { composing = false; });
+  touchKeys.addEventListener('compositionend', compositionEnded);
   timeLeft.addEventListener('click', askTimeLeft);
   viewSwitch.addEventListener('click', switchView);
   continueButton.addEventListener('click', pressContinue);
