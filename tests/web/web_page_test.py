@@ -739,6 +739,7 @@ class TextView(TextViewTest):
         # The player's choice is remembered, whatever the screen; a link's
         # is not.
         self.open("", (390, 844, 3))
+        self.assertTrue(poll(self.waits, self.START_SECONDS))
         self.page.tap("view-switch")
         self.assertEqual(self.page.view(), "screen")
         self.open("", (390, 844, 3))
@@ -747,7 +748,9 @@ class TextView(TextViewTest):
         self.assertEqual(self.page.view(), "text")
         self.open("", (390, 844, 3))
         self.assertEqual(self.page.view(), "screen")
+        self.assertTrue(poll(self.waits, self.START_SECONDS))
         self.page.tap("view-switch")
+        self.assertEqual(self.page.view(), "text")
         self.open("", (1366, 768, 1))
         self.assertEqual(self.page.view(), "text")
         # In the text view Tab goes from the Time left control to the switch.
