@@ -102,7 +102,10 @@ std::string front_end_help_text() {
          "  --plain            play as plain lines of text: the game's text on standard\n"
          "                     output, your commands from standard input, no screen\n"
          "                     control at all (for screen readers, braille consoles and\n"
-         "                     scripts); /time, /help and /quit are its own commands\n"
+         "                     scripts); /time, /help and /quit are its own commands.\n"
+         "                     In a terminal a line is edited in place (arrow keys,\n"
+         "                     Home, End, Delete; Up and Down for earlier commands); a\n"
+         "                     line ends at CR, LF or CRLF\n"
          "  --transcript FILE  also append the game's text and your commands to FILE\n"
          "  --scale N          draw each pixel of the font N x N in the window, N from 1\n"
          "                     to 8 (default 1: a 640x400 window); --scale auto picks the\n"
@@ -124,7 +127,9 @@ std::string front_end_help_text() {
          "  In a message box: Y or Enter answers Yes, N or Esc answers No.\n"
          "  The terminal must be at least 80 columns by 25 rows.\n"
          "  With --plain: a line is a command at the prompt (\"> \"); where the game\n"
-         "  waits for a key, any line (Enter) goes on; Ctrl+D or Ctrl+C ends it.\n";
+         "  waits for a key, any line (Enter) goes on; Ctrl+D or Ctrl+C ends it.\n"
+         "  Text that comes while you type (the time running out) is written above\n"
+         "  your line, which is drawn again below it as it was.\n";
 }
 
 std::string front_end_version_text() { return std::string("greyfallow ") + GREYFALLOW_VERSION + "\n"; }

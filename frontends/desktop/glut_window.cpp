@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontends/desktop/x11_connection.h"
+#include "frontends/desktop/x11_expose_watch.h"
 #include "runtime/core/alerts.h"
 #include "runtime/core/front_end_wake.h"
 #include "runtime/core/shared_flags.h"
@@ -330,11 +331,25 @@ void on_close() {
 // an Expose event from a connection of its own: the toolkit then runs the
 // display callback, as for a real exposure. One event at a time is enough;
 // the display pass that follows takes whatever is newest.
+//
+// That pass draws only what changed, which is nothing when the event was
+// an exposure the X server made (a window over ours went away, a map, a
+// resize, the window shown again): the toolkit runs the same callback for
+// both and does not say which it was. Its window-status callback is no
+// substitute: taking away one of two windows that cover ours changes no
+// status, yet pixels come back. Nor is asking the server in every pass:
+// a round trip per frame, for something that happens when the player moves
+// a window. So the expose watcher reads the server's own exposures on a
+// connection of its own, marks them here and wakes the display thread once
+// more: the order in which two connections see their events is not fixed,
+// but whichever pass comes first after the mark draws the whole frame, so
+// none is lost, at the price of a pass that may find nothing else to do.
 struct DisplayWaker {
   std::mutex mutex;                   // the connection is shared by every waking thread
   Display* connection = nullptr;      // set on the display thread before the first wake
   unsigned long window = 0;
   std::atomic<bool> sent{false};      // an event is on its way and no pass has run since
+  std::atomic<bool> exposed{false};   // the server asked for the window's pixels again
 };
 DisplayWaker waker;
 
@@ -348,8 +363,17 @@ void wake_display_thread() {
   event.type = Expose;
   event.xexpose.window = waker.window;
   event.xexpose.count = 0;
-  XSendEvent(waker.connection, waker.window, False, ExposureMask, &event);
+  // With no event mask the event goes to the client that made the window
+  // (the toolkit) alone: the expose watcher, which selects exposures on
+  // the same window, is not woken by every frame.
+  XSendEvent(waker.connection, waker.window, False, NoEventMask, &event);
   XFlush(waker.connection);
+}
+
+// From the expose watcher's thread.
+void on_window_exposed() {
+  waker.exposed.store(true);
+  wake_display_thread();
 }
 
 void start_display_waker(unsigned long x11_window) {
@@ -373,6 +397,7 @@ void on_display() {
   // new event.
   waker.sent.store(false);
   if (closing_down()) return;
+  if (waker.exposed.exchange(false)) window_exposed();
   apply_new_title();
   render_frame();
 }
@@ -496,6 +521,7 @@ void run_glut_window() {
   }
   const unsigned long x11_window = static_cast<unsigned long>(glXGetCurrentDrawable());
   start_display_waker(x11_window);
+  start_x11_expose_watch(x11_window, on_window_exposed);
   for (WindowCreatedHook hook : created_hooks) hook(x11_window);
 
   // No timer: the loop sleeps until an X event, a wake-up among them.

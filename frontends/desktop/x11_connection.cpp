@@ -10,8 +10,8 @@
 
 namespace {
 
-// Few connections are open at once: the key state, the key watcher and one
-// message box.
+// Few connections are open at once: the key state, the key watcher, the
+// expose watcher, the display wake-up and one message box.
 constexpr int max_connections = 8;
 
 struct Guard {

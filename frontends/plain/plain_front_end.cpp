@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontends/plain/edited_input.h"
 #include "frontends/plain/line_reader.h"
 #include "frontends/transcript/transcript.h"
 #include "runtime/core/message_box.h"
@@ -41,6 +42,7 @@ struct PlainState {
   int wake_pipe[2] = {-1, -1};
   pthread_t main_thread{};
   bool input_is_terminal = false;
+  bool input_edited = false;  // lines are edited in the terminal (edited_input.h)
 };
 
 PlainState plain;
@@ -89,6 +91,10 @@ bool end_prompt_line(bool write_line_end) {
 class StandardOutput : public TranscriptSink {
  public:
   void text(const std::string& utf8) override {
+    if (plain.input_edited) {
+      write_around_edited_line(utf8);
+      return;
+    }
     // Text that comes while the prompt waits (the time ran out at it)
     // starts on a line of its own.
     end_prompt_line(true);
@@ -109,7 +115,12 @@ StandardOutput standard_output;
 constexpr const char* command_help =
     "/time  the time left on the clock\n"
     "/help  this list\n"
-    "/quit  end the game\n"
+    "/quit  end the game\n";
+constexpr const char* editing_help =
+    "A line goes to the game when you press Enter. Until then the arrow keys,\n"
+    "Home, End, Backspace and Delete edit it; Up and Down bring back earlier\n"
+    "commands.\n";
+constexpr const char* terminal_editing_help =
     "A line goes to the game when you press Enter; until then Backspace\n"
     "and the other keys of your terminal edit it.\n";
 
@@ -125,7 +136,7 @@ bool run_own_command(const std::string& line) {
   if (word == "/time")
     answer = time_left_text() + "\n";
   else if (word == "/help")
-    answer = command_help;
+    answer = std::string(command_help) + (plain.input_edited ? editing_help : terminal_editing_help);
   else
     answer = "There is no command " + word + "; /help lists them.\n";
   transcript_note(answer);
@@ -151,13 +162,22 @@ enum class LineFor { command, key, dialog };
 
 void serve_box_request();
 
+// A line from the terminal's editor, or from the input as it comes.
+LineReader::Result read_line(LineFor purpose, std::string& line, bool& cut) {
+  if (plain.input_edited) return next_edited_line(line, cut, plain.wake_pipe[0], purpose == LineFor::command);
+  const LineReader::Result got = input.next(line, plain.wake_pipe[0]);
+  cut = input.last_line_cut();
+  return got;
+}
+
 // The next line for the game or a dialog: front-end commands are answered
 // on the way, and a dialog raised meanwhile is served first. False at the
 // end of input, on /quit, or when the program is ending.
 bool next_line(LineFor purpose, std::string& line) {
   for (;;) {
     if (shutdown_under_way()) return false;
-    const LineReader::Result got = input.next(line, plain.wake_pipe[0]);
+    bool cut = false;
+    const LineReader::Result got = read_line(purpose, line, cut);
     if (got == LineReader::Result::interrupted) {
       drain_wake_pipe();
       if (purpose != LineFor::dialog) serve_box_request();
@@ -165,8 +185,9 @@ bool next_line(LineFor purpose, std::string& line) {
     }
     if (got == LineReader::Result::end) {
       // The prompt's line is ended, so that whatever comes after the game
-      // (a shell's prompt) starts on a line of its own.
-      end_prompt_line(true);
+      // (a shell's prompt) starts on a line of its own (the editor ends
+      // its own).
+      end_prompt_line(!plain.input_edited);
       if (input.gave_up_on_input())
         transcript_note("(The input ran on for 256 MiB with no line end; it is taken as ended.)\n");
       end_the_game();
@@ -175,8 +196,8 @@ bool next_line(LineFor purpose, std::string& line) {
     // Lines typed at a terminal show themselves; on a pipe the prompt's
     // line is ended here, so that the output reads as it would on screen.
     end_prompt_line(!plain.input_is_terminal);
-    if (input.last_line_cut())
-      transcript_note("(That line was longer than " + std::to_string(LineReader::max_line_bytes) +
+    if (cut)
+      transcript_note("(That line was longer than " + std::to_string(max_line_bytes) +
                       " bytes; the rest of it was left out.)\n");
     if (purpose == LineFor::dialog || line.empty() || line[0] != '/') return true;
     transcript_command(line);
@@ -192,12 +213,15 @@ void serve_box_request() {
   if (request == nullptr) return;
   std::string line;
   int answer = box_failed;
+  // A command half typed waits below the question and its answer.
+  set_edited_line_aside();
   while (answer == box_failed && next_line(LineFor::dialog, line)) {
     const char first = line.empty() ? 'y' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
     if (first == 'y') answer = button_yes;
     if (first == 'n') answer = button_no;
     if (answer == box_failed) transcript_note("[y/n] ");
   }
+  bring_back_edited_line();
   request->answer.store(answer);
 }
 
@@ -274,6 +298,7 @@ void use_plain(RuntimeOptions& options) {
   plain.main_thread = pthread_self();
   plain.input_is_terminal = isatty(STDIN_FILENO) != 0;
   install_signal_handlers();
+  plain.input_edited = start_edited_input(write_stdout, wake_main_thread);
   add_transcript_sink(&standard_output);
   set_message_box_backend(&plain_boxes);
   options.front_end = run_plain;

@@ -53,7 +53,9 @@ void set_window_scale(int32_t scale) {
 }
 
 Present choose_present(const PresentInput& in) {
-  if (in.paused) return Present::kept_back;
+  // A pause holds the picture still, but a window that lost its picture
+  // shows nothing worth holding: it gets the frame back at once.
+  if (in.paused && !in.redraw_requested) return Present::kept_back;
   // Whenever the window, its viewport or the whole picture may have
   // changed, all of it is drawn and swapped: nothing else is known to hold.
   if (!in.can_copy || in.redraw_requested || in.pause_ended || in.window_changed || in.viewport_changed ||
@@ -312,6 +314,8 @@ void window_reshaped(int32_t width, int32_t height) {
   r.window_change_asked = false;
   r.redraw_needed = 1;
 }
+
+void window_exposed() { renderer.redraw_needed = 1; }
 
 void window_close_requested() {
   shared_flags.exit_request.fetch_or(1, std::memory_order_acq_rel);

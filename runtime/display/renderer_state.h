@@ -77,7 +77,7 @@ struct PresentInput {
   bool can_copy = false;            // the window can copy back to front without a swap
   bool back_buffer_kept = false;
   bool rows_updated = false;        // the texture took only changed rows in this pass
-  bool redraw_requested = false;    // reshape or exposure since the last pass
+  bool redraw_requested = false;    // reshape or exposure since the last pass: the window lost its picture
   bool pause_ended = false;         // a picture drawn during a pause is still owed
   bool window_changed = false;      // fit, full-screen request, or a size still on its way
   bool viewport_changed = false;    // viewport or window size differs from the last present
@@ -106,6 +106,12 @@ void render_pass(WindowBackend& backend, FrameSource& frames);
 
 // The window's client size changed (the reshape callback).
 void window_reshaped(int32_t width, int32_t height);
+
+// The window lost the pixels it showed, or some of them: the X server
+// exposed it (another window over it went away, it was mapped or shown
+// again). The next pass draws the whole frame and swaps, even with
+// nothing new to show and during a pause.
+void window_exposed();
 
 // The player asked to close the window: the control thread ends the
 // process. The window itself is about to go.

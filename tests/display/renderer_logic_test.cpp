@@ -300,6 +300,12 @@ TEST(PresentDecision, OnlyASettledWindowWithAKeptBackBufferShowsJustTheChangedRo
       {"viewport or window size not as presented", [](PresentInput& in) { in.viewport_changed = true; },
        Present::swap},
       {"paused", [](PresentInput& in) { in.paused = true; }, Present::kept_back},
+      {"paused, but the window lost its picture",
+       [](PresentInput& in) {
+         in.paused = true;
+         in.redraw_requested = true;
+       },
+       Present::swap},
       {"paused, even with nothing else in the way of rows",
        [](PresentInput& in) {
          in.paused = true;
@@ -496,13 +502,17 @@ TEST_F(RenderPassTest, OnlyANewFrameOrARedrawCostsAnUploadOrASwap) {
   // nothing to draw.
   ++frames.published_order;
   EXPECT_EQ(pass(), Calls{});
-  // An exposure or reshape redraws the texture already there.
+  // A reshape or an exposure redraws the texture already there, once.
   window_reshaped(640, 400);
   EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(pass(), Calls{});
+  window_exposed();
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  EXPECT_EQ(pass(), Calls{});
   frames.produce();
   EXPECT_EQ(pass(), (Calls{"upload 3", "draw 0,0 640x400", "swap"}));
   EXPECT_EQ(renderer.uploads.load(), 2u);
-  EXPECT_EQ(renderer.swaps.load(), 3u);
+  EXPECT_EQ(renderer.swaps.load(), 4u);
 }
 
 TEST_F(RenderPassTest, OnlyTheChangedRowsGoIntoTheKeptTexture) {
@@ -555,6 +565,15 @@ TEST_F(RenderPassTest, APausedProgramKeepsTheWindowAsItWasUntilResumed) {
   // The frame uploaded during the pause is shown once it ends.
   EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
   EXPECT_EQ(pass(), Calls{});
+  // A window that lost its picture during a pause gets it back at once;
+  // the pause goes on holding the picture after that.
+  shared_flags.suspended = 1;
+  window_exposed();
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
+  frames.produce();
+  EXPECT_EQ(pass(), (Calls{"upload 3", "draw 0,0 640x400"}));
+  shared_flags.suspended = 0;
+  EXPECT_EQ(pass(), (Calls{"draw 0,0 640x400", "swap"}));
 }
 
 TEST_F(RenderPassTest, ADraggedWindowIsSizedBackToTheFrame) {
@@ -646,8 +665,10 @@ TEST_F(RenderPassTest, AnythingInDoubtIsDrawnWholeAndSwapped) {
   } cases[] = {
       {"no copy to the front", [&] { window.copy_works = false; }, {"rows R 32-48", "draw 0,0 640x400", "swap"},
        [&] { window.copy_works = true; }},
-      {"reshape or exposure", [&] { window_reshaped(640, 400); }, {"rows R 32-48", "draw 0,0 640x400", "swap"},
-       [] {}},
+      {"reshape", [&] { window_reshaped(640, 400); }, {"rows R 32-48", "draw 0,0 640x400", "swap"}, [] {}},
+      {"exposure", [] { window_exposed(); }, {"rows R 32-48", "draw 0,0 640x400", "swap"}, [] {}},
+      {"exposure with nothing new to show", [] {}, {"rows R 32-48", "draw part 0,30 640x20", "copy 0,30 640x20"},
+       [] { window_exposed(); }},
       {"the texture's frame not among the deltas", [&] { texture_frame_unknown = true; },
        {"upload R", "draw 0,0 640x400", "swap"}, [&] { texture_frame_unknown = false; }},
       {"a texture that cannot be updated", [&] { window.rows_work = false; },

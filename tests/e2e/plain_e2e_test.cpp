@@ -78,9 +78,9 @@ class PlainGame {
       if (t.joinable()) t.join();
   }
 
-  void send(const std::string& line) {
-    const std::string text = line + "\n";
-    [[maybe_unused]] ssize_t n = write(input_, text.data(), text.size());
+  void send(const std::string& line) { send_bytes(line + "\n"); }
+  void send_bytes(const std::string& bytes) {
+    [[maybe_unused]] ssize_t n = write(input_, bytes.data(), bytes.size());
   }
   void close_input() {
     if (input_ >= 0) close(input_);
@@ -339,6 +339,29 @@ TEST(PlainTest, ShovelWrongCommandTimeHelpAndQ) {
   EXPECT_NE(parts[13].find("An old, worn-out groundskeeper's shovel."), std::string::npos);
 }
 
+// Lines ended by CR alone (printf '\r\rlook\r' | greyfallow --plain), by
+// CRLF, and a line typed with the cursor keys in a terminal's own line
+// editing: each gets past the introduction and has LOOK answered.
+TEST(PlainTest, CrAndCrlfEndLinesAndCursorKeysTypeNothing) {
+  const struct {
+    const char* what;
+    std::string input;
+  } cases[] = {
+      {"CR alone", "\r\rlook\r"},
+      {"CRLF", "\r\n\r\nlook\r\n"},
+      {"cursor keys' sequences", "\n\n\x1b[Dlo\x1bOC\x1b[1;5Dok\x1b[3~\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlainGame game({"--plain"});
+    game.send_bytes(c.input);
+    game.close_input();
+    EXPECT_EQ(game.wait_exit(20), 0) << game.output() << game.errors();
+    EXPECT_NE(game.output().find(std::string(location_opening[1]) + "\n"), std::string::npos) << game.output();
+    EXPECT_NE(game.output().find("> \nSOUTH\n\nPRESS ANY KEY...\n"), std::string::npos) << game.output();
+  }
+}
+
 TEST(PlainTest, QuitEndsLikeAClosedWindow) {
   PlainGame game({"--plain"});
   ASSERT_TRUE(game.wait_for("Press any key to Continue...\n")) << game.output();
@@ -566,11 +589,13 @@ TEST(PlainEdgeTest, AClosedStandardInputIsTheEndOfInput) {
   EXPECT_NE(game.output().find("Press any key to Continue...\n"), std::string::npos) << game.output();
 }
 
+// Bytes that are not UTF-8 come back as U+FFFD, a control character too;
+// an escape sequence is left out whole.
 TEST(PlainEdgeTest, BytesThatAreNotUtf8ComeBackAsReplacementCharacters) {
   PlainGame game({"--plain"});
-  game.send("/qu\xE9it\x1B[2J");
+  game.send("/qu\xE9it\x1B[2J\t");
   ASSERT_TRUE(game.wait_for("lists them.\n")) << game.output();
-  EXPECT_NE(game.output().find("There is no command /qu\xEF\xBF\xBDit\xEF\xBF\xBD[2J; /help lists them.\n"),
+  EXPECT_NE(game.output().find("There is no command /qu\xEF\xBF\xBDit\xEF\xBF\xBD; /help lists them.\n"),
             std::string::npos)
       << game.output();
   game.send("/quit");

@@ -518,3 +518,147 @@ TEST(TerminalEndTest, ATranscriptPipeThatClosesNeverEndsTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the plain stream in a terminal ----------------------------------------------------
+
+int rows_reading(const Grid& grid, const std::string& text) {
+  int n = 0;
+  for (size_t r = 0; r < grid.size(); ++r) n += row_text(grid, r) == text ? 1 : 0;
+  return n;
+}
+
+// Waits until `count` rows read exactly `text`.
+bool wait_for_rows(TmuxGame& game, const std::string& text, int count, double seconds = 10) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (rows_reading(game.capture(), text) >= count) return true;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+// The cursor's column and row, 0-based.
+std::pair<int, int> cursor_of(TmuxGame& game) {
+  int x = -1, y = -1;
+  std::sscanf(game.tmux("display -p -t 0 '#{cursor_x} #{cursor_y}'").c_str(), "%d %d", &x, &y);
+  return {x, y};
+}
+
+// Past the two introduction screens of the plain stream, at its first
+// command prompt.
+void reach_plain_prompt(TmuxGame& game) {
+  ASSERT_NE(game.wait_for_row("Press any key to Continue...", 15), 0) << game.screen_text();
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row("(Press Enter to go on.)"), 0) << game.screen_text();
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row("If you are stuck just type HELP."), 0) << game.screen_text();
+  ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+}
+
+// --plain in a real terminal edits its line: Home, End and Left move in
+// it, Backspace deletes where the cursor is, and Up brings back the last
+// command. None of the keys types letters of its own.
+TEST(PlainTerminalTest, ALineIsEditedWithTheCursorKeysAndUpBringsBackTheLastCommand) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxGame game(80, 25, "tmux-256color", "--plain");
+  reach_plain_prompt(game);
+  game.type("ok");
+  game.keys("Home");
+  game.type("lo");
+  game.keys("End");
+  game.keys("Left");
+  game.keys("BSpace");
+  game.type("o");
+  ASSERT_NE(game.wait_for_row("> look"), 0) << game.screen_text();
+  EXPECT_EQ(cursor_of(game).first, 5) << "the cursor stands on the k";
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row("PRESS ANY KEY..."), 0) << game.screen_text();
+  EXPECT_EQ(rows_reading(game.last(), "SOUTH"), 1) << game.screen_text();
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+  game.keys("Up");
+  ASSERT_TRUE(wait_for_rows(game, "> look", 2)) << game.screen_text();
+  game.keys("Enter");
+  ASSERT_TRUE(wait_for_rows(game, "PRESS ANY KEY...", 2)) << game.screen_text();
+  EXPECT_EQ(rows_reading(game.capture(), "SOUTH"), 2) << game.screen_text();
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row(">"), 0) << game.screen_text();
+  game.keys("C-d");
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+}
+
+// The time runs out while a command is half typed: the ending takes the
+// line's place, and the line comes back below it as it was, the cursor
+// where it stood. The game's harness moves the clock.
+TEST(PlainTerminalTest, TheTimeOutEndingIsWrittenAboveAHalfTypedLine) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  char script[] = "/tmp/gf-plain-timeout-XXXXXX";
+  const int fd = mkstemp(script);
+  ASSERT_GE(fd, 0);
+  const std::string lines = "wait_input\nsleep 5000\nset_remaining 1\n";
+  ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(fd);
+  TmuxGame game(80, 25, "tmux-256color", std::string("--plain --script ") + script, GF_GAME_HARNESS_PATH);
+  reach_plain_prompt(game);
+  game.type("hal");
+  game.keys("Left");
+  ASSERT_NE(game.wait_for_row("> hal", 3), 0) << "typed before the time ran out\n" << game.screen_text();
+  const int ending = game.wait_for_part("Time has run out.", 15);
+  ASSERT_NE(ending, 0) << game.screen_text();
+  const int press = game.wait_for_row("Press any key to continue");
+  ASSERT_GT(press, ending) << game.screen_text();
+  const int line = game.wait_for_row("> hal");
+  EXPECT_EQ(line, press + 1) << game.screen_text();
+  EXPECT_EQ(rows_reading(game.last(), "> hal"), 1) << game.screen_text();
+  EXPECT_EQ(cursor_of(game), std::make_pair(4, line - 1)) << "the cursor stands on the l";
+  game.keys("Enter");
+  ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+  EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+  unlink(script);
+}
+
+// Every way the game ends gives the terminal its modes back, a line half
+// typed staying on its row.
+TEST(PlainTerminalTest, EveryEndGivesTheTerminalBack) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* what;
+    const char* typed;
+    const char* keys;
+    int signal;
+  } cases[] = {
+      {"Ctrl+D at the prompt", "", "C-d", 0},
+      {"/quit", "/quit", "Enter", 0},
+      {"END", "q", "Enter", 0},
+      {"SIGTERM", "hal", "", SIGTERM},
+      {"SIGINT", "hal", "", SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmuxGame game(80, 25, "tmux-256color", "--plain");
+    reach_plain_prompt(game);
+    game.type(c.typed);
+    if (*c.keys != '\0') game.keys(c.keys);
+    if (std::string(c.what) == "END") {
+      ASSERT_NE(game.wait_for_row("Press any key to continue"), 0) << game.screen_text();
+      game.keys("Enter");
+    }
+    if (c.signal != 0) {
+      ASSERT_NE(game.wait_for_row(std::string("> ") + c.typed), 0) << game.screen_text();
+      const pid_t pid = game.game_pid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(kill(pid, c.signal), 0);
+    }
+    ASSERT_NE(game.wait_for_row("EXIT=0"), 0) << game.screen_text();
+    EXPECT_NE(game.wait_for_row(sane_modes, 5), 0) << game.screen_text();
+    if (c.signal != 0) {
+      const int exit_row = game.wait_for_row("EXIT=0");
+      EXPECT_EQ(row_text(game.last(), static_cast<size_t>(exit_row - 2)), "> hal") << game.screen_text();
+    }
+  }
+}
+
+}  // namespace

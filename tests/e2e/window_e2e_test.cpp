@@ -1,6 +1,6 @@
 // The program's real window under a private X server: what it shows, read
-// back pixel by pixel, the keys it receives, the window fit, full screen
-// and the close request.
+// back pixel by pixel, the keys it receives, the window fit, full screen,
+// its picture after another window covered it, and the close request.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "runtime/display/fonts.h"
 #include "runtime/screen/palettes.h"
+#include "tests/e2e/screen_text.h"
 #include "tests/e2e/x11_session.h"
 
 namespace {
@@ -60,6 +62,16 @@ Difference compare_scaled(const Screenshot& shot, const std::vector<uint32_t>& e
       }
     }
   return d;
+}
+
+// window_text prints "Woken" about two seconds after SHOWN; a test that
+// takes longer than that on a busy machine may find either picture.
+Difference compare_scaled_text(const Screenshot& shot, int left, int top, int width, int height) {
+  std::vector<uint32_t> woken = expected_text_frame();
+  put_text(woken, 11, 29, "Woken", 10, 0);
+  const Difference before = compare_scaled(shot, expected_text_frame(), left, top, width, height);
+  const Difference after = compare_scaled(shot, woken, left, top, width, height);
+  return after.count < before.count ? after : before;
 }
 
 class WindowTest : public ::testing::Test {
@@ -301,11 +313,10 @@ TEST_F(WindowTest, AtScaleTwoEachFramePixelIsTwoByTwoAndTheFitKeepsTheWindowSize
   EXPECT_EQ(window.y, 0);
   EXPECT_EQ(window.width, 1280);
   EXPECT_EQ(window.height, 800);
-  const std::vector<uint32_t> expected = expected_text_frame();
   auto picture_difference = [&] {
     const Screenshot shot = capture_root(server.display());
     if (shot.width != 1280 || shot.height != 1024) return Difference{-1, "no screenshot"};
-    return compare_scaled(shot, expected, 0, 0, 1280, 800);
+    return compare_scaled_text(shot, 0, 0, 1280, 800);
   };
   Difference d = picture_difference();
   EXPECT_EQ(d.count, 0) << d.first;
@@ -437,13 +448,12 @@ TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
   // scaled by 2 with black bars of 112 rows above and below.
   ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
   ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
-  const std::vector<uint32_t> expected = expected_text_frame();
   Difference d;
   for (int attempt = 0; attempt < 50; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Screenshot shot = capture_root(server.display());
     ASSERT_EQ(shot.width, 1280);
-    d = compare_scaled(shot, expected, 0, 112, 1280, 800);
+    d = compare_scaled_text(shot, 0, 112, 1280, 800);
     long bar_pixels = 0;
     for (int y : {0, 111, 912, 1023})
       for (int x = 0; x < 1280; ++x) bar_pixels += shot.at(x, y) != 0;
@@ -461,5 +471,181 @@ TEST_F(WindowTest, WindowFitUndoesAResizeAndFullScreenLetterboxes) {
   EXPECT_EQ(harness.wait_exit(5), 0) << harness.errors();
   EXPECT_EQ(harness.errors().find("freeglut"), std::string::npos) << harness.errors();
 }
+
+// --- a window that was covered ------------------------------------------
+
+// The game window's picture, cut out of a screenshot; empty when the shot
+// failed or the window is not wholly on the screen.
+Screenshot window_picture(const std::string& display, const WindowInfo& window) {
+  const Screenshot shot = capture_root(display);
+  Screenshot picture;
+  if (shot.width < window.x + window.width || shot.height < window.y + window.height || window.x < 0 || window.y < 0)
+    return picture;
+  picture.width = window.width;
+  picture.height = window.height;
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) picture.pixels.push_back(shot.at(window.x + x, window.y + y));
+  return picture;
+}
+
+// A rectangle of the window left out of a comparison.
+struct Hole {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Pixels of `now` that differ from `before` outside `hole`.
+Difference picture_difference(const Screenshot& now, const Screenshot& before, Hole hole = {}) {
+  Difference d;
+  if (now.width != before.width || now.height != before.height) return Difference{-1, "no picture"};
+  for (int y = 0; y < now.height; ++y)
+    for (int x = 0; x < now.width; ++x)
+      if (!hole.holds(x, y) && now.at(x, y) != before.at(x, y) && d.count++ == 0) {
+        std::ostringstream s;
+        s << "first at (" << x << "," << y << "): got " << std::hex << now.at(x, y) << " want " << before.at(x, y);
+        d.first = s.str();
+      }
+  return d;
+}
+
+// The 1-based row that reads `text`, or 0 (also for no picture).
+int row_reading(const Screenshot& picture, const std::string& text) {
+  if (picture.width < 640 || picture.height < 400) return 0;
+  for (int row = 1; row <= 25; ++row)
+    if (read_row(picture, row) == text) return row;
+  return 0;
+}
+
+// The game on an X server that keeps nothing of a covered window (no
+// backing store, no compositor), with openbox or with no window manager at
+// all. Whatever covered the window and went away, or whatever changed its
+// size, the window must show its whole picture again by itself: at a key
+// wait, where nothing on the screen changes, as at the command prompt,
+// where only the clock does.
+class CoveredWindowTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CoveredWindowTest, TheWholePictureComesBackAfterACoverAResizeAndFullScreen) {
+  XvfbServer server(XvfbOptions{"1280x1024x24", false, GetParam()});
+  ASSERT_TRUE(server.running()) << "Xvfb or openbox did not start";
+  const std::string& display = server.display();
+  WindowedHarness game(display, std::vector<std::string>{GF_GAME_PATH});
+  WindowInfo window = find_window(display, "Untitled", start_limit);
+  ASSERT_NE(window.id, 0u) << game.errors();
+  ASSERT_EQ(window.width, 640);
+  ASSERT_EQ(window.height, 400);
+  // Keys go to the window under the pointer without a window manager, and
+  // to the one openbox focused with it: that is the game's.
+  ASSERT_EQ(xdotool(display, {"mousemove", std::to_string(window.x + 320), std::to_string(window.y + 200)}), 0);
+
+  // Up to 15 s for a row that reads `text`; its number, or 0.
+  auto wait_for_text = [&](const std::string& text, Screenshot& picture) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    do {
+      picture = window_picture(display, window);
+      if (const int row = row_reading(picture, text)) return row;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+  };
+  // Within five seconds the window shows `before` again outside `hole`;
+  // the last difference otherwise.
+  auto wait_for_picture = [&](const Screenshot& before, Hole hole) {
+    Difference d;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      d = picture_difference(window_picture(display, window), before, hole);
+      if (d.count == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    return d;
+  };
+  // Two other clients' windows over the game's: a large one over most of
+  // it, the clock's row included, and a small one over part of that and
+  // part of the rest. The small one goes first: the game window is still
+  // partly covered, as before, and only the server's exposure says that
+  // pixels came back. Then the large one goes. Each time the game window
+  // must come back to `before` outside `hole` and outside what still
+  // covers it.
+  auto cover_and_uncover = [&](const char* where, const Screenshot& before, Hole hole) {
+    CoveringWindow large(display, window.x + 40, window.y + 8, 480, 300, 0xFF00FF);
+    CoveringWindow small(display, window.x + 400, window.y + 200, 200, 150, 0x00FF00);
+    ASSERT_TRUE(large.shown() && small.shown()) << where;
+    const Screenshot covered = window_picture(display, window);
+    ASSERT_EQ(covered.width, 640) << where;
+    ASSERT_EQ(covered.at(200, 200), 0xFF00FFu) << where << ": the cover is not over the game";
+    ASSERT_EQ(covered.at(500, 300), 0x00FF00u) << where << ": the cover is not over the game";
+    small.remove();
+    Difference d;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      Screenshot now = window_picture(display, window);
+      // What the large cover still hides is taken as it should be.
+      for (int y = 8; y < 308 && now.width == 640; ++y)
+        for (int x = 40; x < 520; ++x) now.pixels[static_cast<size_t>(y) * 640 + x] = before.at(x, y);
+      d = picture_difference(now, before, hole);
+      if (d.count == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(d.count, 0) << where << ", the small cover gone: " << d.first;
+    large.remove();
+    d = wait_for_picture(before, hole);
+    EXPECT_EQ(d.count, 0) << where << ", both covers gone: " << d.first;
+  };
+
+  // The introduction waits for a key; nothing on it changes.
+  Screenshot before;
+  ASSERT_EQ(wait_for_text("Press any key to Continue...", before), 15) << game.errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  before = window_picture(display, window);
+  cover_and_uncover("at the key wait", before, {});
+
+  // The command prompt. The second screen takes a key of its own, and keys
+  // typed while a screen is drawn are flushed: space until the prompt.
+  Screenshot prompt;
+  for (int attempt = 0; attempt < 4 && row_reading(prompt, ">") == 0; ++attempt) {
+    ASSERT_EQ(xdotool(display, {"key", "space"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    prompt = window_picture(display, window);
+  }
+  ASSERT_NE(wait_for_text("If you are stuck just type HELP.", prompt), 0);
+  ASSERT_NE(wait_for_text(">", before), 0);
+  // The countdown clock on row 2 changes all the time; it reads like
+  // 29:51.631 from column 34.
+  const Hole clock{33 * 8, 16, 9 * 8, 16};
+  const std::regex clock_text(" {33}\\d\\d:\\d\\d\\.\\d\\d\\d");
+  ASSERT_TRUE(std::regex_match(read_row(before, 2), clock_text)) << read_row(before, 2);
+  cover_and_uncover("at the prompt", before, clock);
+  const Screenshot now = window_picture(display, window);
+  ASSERT_EQ(now.width, 640);
+  EXPECT_TRUE(std::regex_match(read_row(now, 2), clock_text)) << read_row(now, 2);
+
+  // A resize the window fit undoes.
+  ASSERT_EQ(xdotool(display, {"windowsize", std::to_string(window.id), "800", "600"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_for_window_size(display, window, 640, 400)) << window.width << "x" << window.height;
+  Difference d = wait_for_picture(before, clock);
+  EXPECT_EQ(d.count, 0) << "after a resize: " << d.first;
+
+  // Alt+Enter through the four full-screen modes and back to the window.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(xdotool(display, {"key", "alt+Return"}), 0);
+    if (i == 0) {
+      ASSERT_TRUE(wait_for_window_size(display, window, 1280, 1024));
+    }
+  }
+  // (A window manager may put it back elsewhere: the size wait reads where.)
+  ASSERT_TRUE(wait_for_window_size(display, window, 640, 400)) << window.width << "x" << window.height;
+  d = wait_for_picture(before, clock);
+  EXPECT_EQ(d.count, 0) << "back from full screen: " << d.first;
+
+  ASSERT_TRUE(send_close_request(display, window.id));
+  EXPECT_EQ(game.wait_exit(10), 0) << game.errors();
+  EXPECT_EQ(game.errors().find("freeglut"), std::string::npos) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(NoBackingStore, CoveredWindowTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+                         });
 
 }  // namespace

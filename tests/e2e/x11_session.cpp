@@ -110,13 +110,17 @@ bool read_all(int fd, std::string& into, double seconds) {
 
 // --- Xvfb -------------------------------------------------------------------
 
-XvfbServer::XvfbServer(const std::string& screen) {
+XvfbServer::XvfbServer(const std::string& screen) : XvfbServer(XvfbOptions{screen, true, false}) {}
+
+XvfbServer::XvfbServer(const XvfbOptions& options) : wants_manager_(options.window_manager) {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd_text = std::to_string(fds[1]);
   const int null_fd = open("/dev/null", O_WRONLY);
-  pid_ = spawn({"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, "",
-               null_fd, null_fd, fds[1]);
+  std::vector<std::string> args{"Xvfb", "-displayfd", fd_text, "-screen", "0", options.screen, "-nolisten", "tcp",
+                                "-noreset"};
+  if (!options.backing_store) args.push_back("-bs");
+  pid_ = spawn(args, "", null_fd, null_fd, fds[1]);
   close(null_fd);
   close(fds[1]);
   // Xvfb writes the display number once it accepts connections; a server
@@ -138,9 +142,46 @@ XvfbServer::XvfbServer(const std::string& screen) {
     return;
   }
   display_ = ":" + number;
+  if (wants_manager_) start_window_manager();
 }
 
-XvfbServer::~XvfbServer() { kill_server(SIGTERM); }
+// Openbox names itself on the root window while it is still starting, and
+// a window mapped then may be left unmanaged; the sign that it manages new
+// windows is the command it runs once started (--startup).
+void XvfbServer::start_window_manager() {
+  char folder[] = "/tmp/gf-e2e-openbox-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return;
+  const std::string ready = std::string(folder) + "/ready";
+  const int null_fd = open("/dev/null", O_WRONLY);
+  const pid_t pid =
+      spawn({"openbox", "--sm-disable", "--startup", "/usr/bin/touch " + ready}, display_, null_fd, null_fd);
+  close(null_fd);
+  bool started = false, gone = pid <= 0;
+  const auto start = Clock::now();
+  while (!started && !gone && since(start) < server_start_limit) {
+    usleep(10000);
+    gone = waitpid(pid, nullptr, WNOHANG) == pid;
+    started = access(ready.c_str(), F_OK) == 0;
+  }
+  unlink(ready.c_str());
+  rmdir(folder);
+  if (started && !gone) {
+    manager_pid_ = pid;
+  } else if (!gone) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+XvfbServer::~XvfbServer() {
+  // The window manager first, so that it does not see its server go.
+  if (manager_pid_ > 0) {
+    kill(manager_pid_, SIGTERM);
+    wait_or_kill(manager_pid_, server_end_limit);
+    manager_pid_ = -1;
+  }
+  kill_server(SIGTERM);
+}
 
 void XvfbServer::kill_server(int signal) {
   if (pid_ <= 0) return;
@@ -296,9 +337,13 @@ WindowInfo window_geometry(const std::string& display, unsigned long id) {
   DisplayConnection c(display);
   if (!c.dpy) return info;
   XWindowAttributes a;
-  if (XGetWindowAttributes(c.dpy, id, &a)) {
+  Window child;
+  // Under a window manager the window sits inside its frame: where it is
+  // on the screen is what a screenshot needs.
+  if (XGetWindowAttributes(c.dpy, id, &a) &&
+      XTranslateCoordinates(c.dpy, id, DefaultRootWindow(c.dpy), 0, 0, &info.x, &info.y, &child)) {
     info.id = id;
-    info.x = a.x, info.y = a.y, info.width = a.width, info.height = a.height;
+    info.width = a.width, info.height = a.height;
   }
   return info;
 }
@@ -312,30 +357,40 @@ bool wait_for_window_size(const std::string& display, WindowInfo& window, int w,
   return false;
 }
 
+namespace {
+
+// The viewable window titled `title` among `parent`'s descendants (a window
+// manager puts the program's window inside a frame of its own); 0 if none.
+unsigned long find_titled(Display* dpy, Window parent, const std::string& title) {
+  Window root, up, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, parent, &root, &up, &children, &count)) return 0;
+  unsigned long found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    const bool match = XFetchName(dpy, children[i], &name) && name && title == name;
+    if (name) XFree(name);
+    XWindowAttributes a;
+    if (match && XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+      found = children[i];
+    else
+      found = find_titled(dpy, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
 WindowInfo find_window(const std::string& display, const std::string& title, double seconds) {
   const auto start = Clock::now();
   do {
+    unsigned long id = 0;
     {
       DisplayConnection c(display);
-      if (c.dpy) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(c.dpy, DefaultRootWindow(c.dpy), &root, &parent, &children, &count)) {
-          for (unsigned i = 0; i < count; ++i) {
-            char* name = nullptr;
-            const bool match = XFetchName(c.dpy, children[i], &name) && name && title == name;
-            if (name) XFree(name);
-            XWindowAttributes a;
-            if (match && XGetWindowAttributes(c.dpy, children[i], &a) && a.map_state == IsViewable) {
-              const unsigned long id = children[i];
-              XFree(children);
-              return window_geometry(display, id);
-            }
-          }
-          if (children) XFree(children);
-        }
-      }
+      if (c.dpy) id = find_titled(c.dpy, DefaultRootWindow(c.dpy), title);
     }
+    if (id != 0) return window_geometry(display, id);
     usleep(20000);
   } while (since(start) < seconds);
   return {};
@@ -355,6 +410,42 @@ bool send_close_request(const std::string& display, unsigned long id) {
   const Status sent = XSendEvent(c.dpy, id, False, NoEventMask, &e);
   XSync(c.dpy, False);
   return sent != 0;
+}
+
+CoveringWindow::CoveringWindow(const std::string& display, int x, int y, int width, int height, uint32_t rgb)
+    : dpy_(XOpenDisplay(display.c_str())) {
+  if (!dpy_) return;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = rgb;  // a TrueColor screen of depth 24
+  window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWBackPixel, &a);
+  XSelectInput(dpy_, window_, ExposureMask);
+  XMapRaised(dpy_, window_);
+  XFlush(dpy_);
+  // The server paints the background before it sends the first Expose.
+  const auto start = Clock::now();
+  while (!shown_ && since(start) < helper_limit) {
+    XEvent e;
+    while (!shown_ && XPending(dpy_)) {
+      XNextEvent(dpy_, &e);
+      shown_ = e.type == Expose;
+    }
+    if (!shown_) usleep(2000);
+  }
+}
+
+CoveringWindow::~CoveringWindow() {
+  remove();
+  if (dpy_) XCloseDisplay(dpy_);
+}
+
+void CoveringWindow::remove() {
+  if (!dpy_ || window_ == 0) return;
+  XDestroyWindow(dpy_, window_);
+  XSync(dpy_, False);
+  window_ = 0;
 }
 
 int xdotool(const std::string& display, const std::vector<std::string>& args) {

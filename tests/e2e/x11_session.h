@@ -11,20 +11,35 @@
 #include <thread>
 #include <vector>
 
-// An Xvfb server on a free display, stopped by the destructor; its one
-// screen is WIDTHxHEIGHTxDEPTH.
+struct XvfbOptions {
+  std::string screen = "1280x1024x24";  // WIDTHxHEIGHTxDEPTH of its one screen
+  // False: the server keeps no contents of covered windows at all (-bs),
+  // as a plain X server without a compositor; a window that was covered
+  // shows what it draws again after its Expose, and nothing else.
+  bool backing_store = true;
+  // openbox manages the windows (reparents, decorates, places them).
+  bool window_manager = false;
+};
+
+// An Xvfb server on a free display, stopped by the destructor, with
+// openbox on it when asked for.
 class XvfbServer {
  public:
   explicit XvfbServer(const std::string& screen = "1280x1024x24");
+  explicit XvfbServer(const XvfbOptions& options);
   ~XvfbServer();
   const std::string& display() const { return display_; }
-  bool running() const { return pid_ > 0 && !display_.empty(); }
+  // The server runs, and so does its window manager when one was asked for.
+  bool running() const { return pid_ > 0 && !display_.empty() && (!wants_manager_ || manager_pid_ > 0); }
   // Ends the server with `signal` while its clients are connected, as a
   // crashed or stopped X server would go, and waits until it is gone.
   void kill_server(int signal);
 
  private:
+  void start_window_manager();
   pid_t pid_ = -1;
+  pid_t manager_pid_ = -1;
+  bool wants_manager_ = false;
   std::string display_;
 };
 
@@ -80,6 +95,26 @@ bool wait_for_window_size(const std::string& display, WindowInfo& window, int w,
 // The window manager's close request, as a ClientMessage: works with no
 // window manager running.
 bool send_close_request(const std::string& display, unsigned long id);
+
+// Another client's window over part of the screen, as a dialog or a
+// terminal the player moves over the game: shown (drawn, on top of every
+// other window) by the constructor, taken away by remove() or the
+// destructor. Override-redirect, so that a window manager puts it exactly
+// there and leaves it alone.
+class CoveringWindow {
+ public:
+  CoveringWindow(const std::string& display, int x, int y, int width, int height, uint32_t rgb);
+  ~CoveringWindow();
+  // Whether it was shown within the time limit.
+  bool shown() const { return shown_; }
+  // Takes it away and waits until the server has done so.
+  void remove();
+
+ private:
+  struct _XDisplay* dpy_ = nullptr;
+  unsigned long window_ = 0;
+  bool shown_ = false;
+};
 
 // Runs xdotool with the arguments on the display; its exit code.
 int xdotool(const std::string& display, const std::vector<std::string>& args);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from this build: exactly the expected
 # files, the game in /usr/games, dependencies read from the program's
-# libraries, no lintian errors and no hardening tag of any level (other
-# warnings and remarks are printed), and the sizes the README gives.
+# libraries, not one lintian tag down to the pedantic and experimental
+# ones, and the sizes the README gives.
 #   package_test.sh BUILD_DIR VERSION README
 set -uo pipefail
 build=$1 version=$2 readme=$3
@@ -19,7 +19,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libglut3.12 libglew2.2 libx11-6 libncursesw6; do
+for library in libc6 libstdc++6 libglut3.12 libglew2.2 libx11-6 libncursesw6 libedit2; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
 
@@ -48,14 +48,16 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/games/greyfallow > "$work/prog
 [[ $(file -b "$work/program") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$work/program")"
 
 # lintian leaves its caches in TMPDIR; the trap takes them with the rest.
-report=$(TMPDIR="$work" timeout -k 5 150 lintian --allow-root --fail-on error --display-info "$deb" 2>&1)
+# Every tag fails the test, remarks included: a tag that is wrong for this
+# package would go in an override with its reason, and there is none. The
+# hardening tags are among them (the program is built with Debian's
+# hardening flags; lintian shows a missing one even as a remark).
+report=$(TMPDIR="$work" timeout -k 5 150 lintian --allow-root -I -E --pedantic \
+  --fail-on error,warning,info,pedantic,experimental "$deb" 2>&1)
 rc=$?
 [ -n "$report" ] && echo "$report"
-[ $rc -eq 0 ] || fail "lintian reports errors (exit $rc)"
-# The program is built with Debian's hardening flags (fortify, stack
-# protector, RELRO, BIND_NOW); lintian shows a missing one even as a remark.
-hardening=$(grep -E ': hardening-' <<<"$report")
-[ -z "$hardening" ] || fail "lintian finds hardening missing:"$'\n'"$hardening"
+tags=$(grep -E '^[EWIPX]: ' <<<"$report")
+[ $rc -eq 0 ] && [ -z "$tags" ] || fail "lintian has something to say (exit $rc)"
 
 # The README's figures, within 5 %: they hold across small changes of the
 # code and catch a figure left behind when the package grows or shrinks.

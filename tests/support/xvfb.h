@@ -30,8 +30,12 @@ class XvfbServer {
  public:
   static bool available() { return access("/usr/bin/Xvfb", X_OK) == 0; }
 
-  // Empty on success, otherwise why the server did not start.
-  std::string start() {
+  // Empty on success, otherwise why the server did not start. With
+  // backing store off (-bs) the server keeps nothing of a covered window,
+  // as a plain X server without a compositor: what comes back into view
+  // is the window's to draw again, after an Expose. Otherwise the
+  // server's default.
+  std::string start(bool backing_store = true) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const std::string fd = std::to_string(fds[1]);
@@ -42,8 +46,10 @@ class XvfbServer {
       close(fds[0]);
       die_with_parent(parent);
       quiet_output();
+      // A null here ends the argument list early: the default.
+      const char* no_backing_store = backing_store ? nullptr : "-bs";
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+            no_backing_store, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
