@@ -33,12 +33,14 @@ def compressed_size():
           f"({total_gz / 1048576:.2f} MB; {total_raw:,d} uncompressed)")
 
 
-def first_frame_ms(page, url):
+def first_frame_ms(page, url, mark_name="greyfallow-first-frame"):
+    """Navigation to the page's first frame on the canvas (or, for the text
+    view, its first text)."""
     page.driver.get(url)
     until = time.monotonic() + 20
     while time.monotonic() < until:
-        mark = page.script("const m = performance.getEntriesByName('greyfallow-first-frame');"
-                           "return m.length ? m[0].startTime : null;")
+        mark = page.script("const m = performance.getEntriesByName(arguments[0]);"
+                           "return m.length ? m[0].startTime : null;", mark_name)
         if mark is not None:
             return mark
         time.sleep(0.02)
@@ -99,6 +101,30 @@ def cpu_median(page, what, seconds=6):
     print(f"CPU {what}, {RUNS} runs of {seconds} s: median {statistics.median(runs):.1f} % of a core "
           f"({', '.join(f'{r:.1f}' for r in runs)})")
     return statistics.median(runs)
+
+
+def show_view(page, view):
+    """Switches the page to `view` ('screen' or 'text') with its switch."""
+    page.script("if (document.documentElement.classList.contains('text-view') !== (arguments[0] === 'text'))"
+                "  document.getElementById('view-switch').click();", view)
+
+
+def cpu_of_both_views(page, seconds=6):
+    """The CPU at the command input in each view, the two measured in turn
+    so that a busy machine weighs on both alike."""
+    runs = {"screen": [], "text": []}
+    for _ in range(RUNS):
+        for view in runs:
+            show_view(page, view)
+            time.sleep(1)
+            runs[view].append(page_cpu_percent(page, seconds))
+    for view, figures in runs.items():
+        print(f"CPU at the command input, {view} view, {RUNS} runs of {seconds} s (alternating with the other "
+              f"view): median {statistics.median(figures):.1f} % of a core ({', '.join(f'{r:.1f}' for r in figures)})")
+
+
+def load_average():
+    return "load average %.2f %.2f %.2f" % os.getloadavg()
 
 
 def process_kind(pid):
@@ -226,15 +252,19 @@ def echo_latencies(page, count=20):
 
 
 def main():
+    print("machine: " + load_average())
     compressed_size()
     site = Site("site")
     page = Page(site.url)
     try:
-        times = [first_frame_ms(page, site.url) for _ in range(10)]
-        print("navigation -> first frame on the canvas, ms: " + ", ".join(f"{t:.0f}" for t in times))
+        times = [first_frame_ms(page, site.url + "?view=screen") for _ in range(10)]
+        print("navigation -> first frame on the canvas (screen view), ms: " + ", ".join(f"{t:.0f}" for t in times))
+        print(f"  median of 10: {statistics.median(times):.0f} ms")
+        times = [first_frame_ms(page, site.url + "?view=text", "greyfallow-first-text") for _ in range(10)]
+        print("navigation -> first text (text view), ms: " + ", ".join(f"{t:.0f}" for t in times))
         print(f"  median of 10: {statistics.median(times):.0f} ms")
 
-        page.driver.get(site.url)
+        page.driver.get(site.url + "?view=screen")
         if not page.wait_row("Press any key to Continue...", 20):
             raise RuntimeError("no introduction")
         time.sleep(2)
@@ -245,6 +275,13 @@ def main():
         time.sleep(2)
         cpu_median(page, "at the command input (the clock redrawn 30 times a second)")
         where_the_cpu_goes(page)
+        cpu_of_both_views(page)
+        show_view(page, "text")
+        time.sleep(1)
+        print("text view:")
+        where_the_cpu_goes(page)
+        show_view(page, "screen")
+        time.sleep(1)
         page.driver.minimize_window()
         time.sleep(1)
         if page.script("return document.visibilityState;") != "hidden":
@@ -267,6 +304,7 @@ def main():
         page.driver.get("about:blank")
         time.sleep(2)
         cpu_median(page, "of the same browser showing about:blank")
+        print("machine: " + load_average())
     finally:
         page.close()
         site.close()

@@ -25,10 +25,18 @@ void page_end_threads();
 // '\n', or the prompt "> ") to the page's log; the page frees `utf8`,
 // which must come from malloc.
 void page_log_text(char* utf8);
+// async. The command entered at the last prompt, as the game echoed it,
+// for the page to show after that prompt; the page frees `utf8`, which must
+// come from malloc.
+void page_log_command(char* utf8);
 // async. The game has begun to wait for the player: for a command (1) or a
 // key (0).
 void page_player_waits(int32_t command);
 // async. The answer to the page's "Time left" control ("28:41 left"); the
 // page frees `utf8`, which must come from malloc.
 void page_time_left(char* utf8);
+// async. The clock line of the page's text view ("28:41 left"), sent while
+// that view shows and the game waits at a command input, once the time
+// left reads otherwise; the page frees `utf8`, which must come from malloc.
+void page_clock_line(char* utf8);
 }

@@ -41,6 +41,14 @@ mergeInto(LibraryManager.library, {
     Module['pageLogText'](text);
   },
 
+  page_log_command__proxy: 'async',
+  page_log_command__sig: 'vi',
+  page_log_command: function (utf8) {
+    const text = UTF8ToString(utf8);
+    _free(utf8);
+    Module['pageLogCommand'](text);
+  },
+
   page_player_waits__proxy: 'async',
   page_player_waits__sig: 'vi',
   page_player_waits: function (command) {
@@ -53,6 +61,14 @@ mergeInto(LibraryManager.library, {
     const text = UTF8ToString(utf8);
     _free(utf8);
     Module['pageTimeLeft'](text);
+  },
+
+  page_clock_line__proxy: 'async',
+  page_clock_line__sig: 'vi',
+  page_clock_line: function (utf8) {
+    const text = UTF8ToString(utf8);
+    _free(utf8);
+    Module['pageClockLine'](text);
   },
 
   page_end_threads__proxy: 'async',

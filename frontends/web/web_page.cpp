@@ -22,6 +22,7 @@
 #include "runtime/keyboard/full_screen_request.h"
 #include "runtime/keyboard/key_intake.h"
 #include "runtime/keyboard/keyboard_state.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 
 namespace {
@@ -46,12 +47,19 @@ struct WebPage {
   // nothing is sent to a canvas nobody sees, and the newest frame goes once
   // it shows again.
   std::atomic<int32_t> visible{1};
+  // 1 while the page shows its text view in place of the canvas: no frames
+  // either, and the clock as a line of text.
+  std::atomic<int32_t> text_view{0};
   // 1 from the "Time left" control's press until the front end answers it.
   std::atomic<int32_t> time_asked{0};
+  // 1 when the page wants the clock line sent at once, whatever it was.
+  std::atomic<int32_t> clock_wanted{0};
 
   // The front end's thread only.
   std::vector<uint8_t> rgba;
   CanvasContent canvas;
+  std::string clock_line;    // as last sent; empty while none shows
+  int64_t clock_look_ms = 0;  // clock_ms of the clock line's next look
 };
 
 WebPage page;
@@ -141,8 +149,12 @@ void hand_over(const FramePick& pick, RowRange rows) {
     page_show_frame(page.rgba.data(), pick.width, pick.height, rows.top, rows.bottom);
 }
 
+bool canvas_seen() {
+  return page.visible.load(std::memory_order_acquire) != 0 && page.text_view.load(std::memory_order_acquire) == 0;
+}
+
 void present_new_frame() {
-  if (page.visible.load(std::memory_order_acquire) == 0) return;
+  if (!canvas_seen()) return;
   if (page.frame.in_page.load(std::memory_order_acquire) != 0) return;
   const FramePick pick = pick_frame_for_display();
   if (pick.slot < 0 || !pick.is_new) return;
@@ -165,6 +177,31 @@ void answer_time_left() {
   if (page.time_asked.exchange(0, std::memory_order_acq_rel) != 0) send_time_left();
 }
 
+// The clock line is looked at a few times a second and sent when its
+// minutes and seconds change: once a second, a little after the game's own
+// clock turns.
+constexpr int64_t clock_look_interval_ms = 250;
+
+// Milliseconds until the clock line's next look, or -1 while none shows.
+int64_t update_clock_line() {
+  const bool shown = page.visible.load(std::memory_order_acquire) != 0 &&
+                     page.text_view.load(std::memory_order_acquire) != 0 && page_log_at_command_input();
+  if (!shown) {
+    page.clock_line.clear();
+    return -1;
+  }
+  const int64_t now = clock_ms();
+  if (page.clock_wanted.exchange(0, std::memory_order_acq_rel) != 0) {
+    page.clock_line.clear();
+    page.clock_look_ms = now;
+  }
+  if (now >= page.clock_look_ms) {
+    send_clock_line(page.clock_line);
+    page.clock_look_ms = now + clock_look_interval_ms;
+  }
+  return page.clock_look_ms - now;
+}
+
 // The runtime's wake-up (a frame made ready, a window request, the end of a
 // pause) bumps the same word as the page's calls.
 void wake_web_page() { page_wake_all(page.wake); }
@@ -185,7 +222,8 @@ constexpr double idle_look_ms = 1000;
     take_title();
     answer_time_left();
     present_new_frame();
-    page_wait(page.wake, seen, idle_look_ms);
+    const int64_t clock_due = update_clock_line();
+    page_wait(page.wake, seen, clock_due < 0 ? idle_look_ms : static_cast<double>(clock_due));
   }
 }
 
@@ -232,17 +270,38 @@ EMSCRIPTEN_KEEPALIVE int32_t web_key_event(int32_t code, int32_t down) {
 
 EMSCRIPTEN_KEEPALIVE void web_lock_states(int32_t bits) { page.locks.store(bits, std::memory_order_release); }
 
+namespace {
+
+// Frames nobody sees are not drawn at all.
+void tell_frame_production() {
+  frame_production.unwatched.store(canvas_seen() ? 0 : 1, std::memory_order_release);
+  page_wake_all(page.wake);
+}
+
+}  // namespace
+
 // The page was shown (1) or hidden (0).
 EMSCRIPTEN_KEEPALIVE void web_page_visible(int32_t visible) {
   page.visible.store(visible != 0 ? 1 : 0, std::memory_order_release);
-  // Frames nobody sees are not drawn at all.
-  frame_production.unwatched.store(visible != 0 ? 0 : 1, std::memory_order_release);
-  page_wake_all(page.wake);
+  tell_frame_production();
+}
+
+// The page shows its text view (1) or the canvas (0).
+EMSCRIPTEN_KEEPALIVE void web_text_view(int32_t text_view) {
+  page.text_view.store(text_view != 0 ? 1 : 0, std::memory_order_release);
+  tell_frame_production();
 }
 
 // The player pressed the "Time left" control.
 EMSCRIPTEN_KEEPALIVE void web_time_left_asked() {
   page.time_asked.store(1, std::memory_order_release);
+  page_wake_all(page.wake);
+}
+
+// The page has begun to show a command input in its text view and wants the
+// clock line now (one sent before it knew would have been dropped).
+EMSCRIPTEN_KEEPALIVE void web_clock_wanted() {
+  page.clock_wanted.store(1, std::memory_order_release);
   page_wake_all(page.wake);
 }
 

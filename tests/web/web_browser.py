@@ -4,7 +4,8 @@ the page's screen read back from its canvas through gf_canvas_check.
 
 Environment: GF_WEB_BUILD (the browser build, default build-web),
 GF_CANVAS_CHECK (the gf_canvas_check program), GF_GAME (the native game,
-for its plain stream), GF_PROJECT (the project).
+for its plain stream), GF_PROJECT (the project). The accessibility engine
+comes from tests/web/node_modules (scripts/install-test-node-modules).
 """
 import base64
 import ctypes
@@ -26,6 +27,7 @@ PROJECT = os.environ.get("GF_PROJECT", os.path.abspath(os.path.join(os.path.dirn
 WEB_BUILD = os.environ.get("GF_WEB_BUILD", os.path.join(PROJECT, "build-web"))
 CANVAS_CHECK = os.environ.get("GF_CANVAS_CHECK", os.path.join(PROJECT, "build", "tests", "gf_canvas_check"))
 GAME = os.environ.get("GF_GAME", os.path.join(PROJECT, "build", "game", "greyfallow"))
+AXE = os.path.join(PROJECT, "tests", "web", "node_modules", "axe-core", "axe.min.js")
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -153,12 +155,15 @@ class Screen:
 
 
 class Page:
-    """One headless Chromium with one page of a site open."""
+    """One headless Chromium with one page of a site open; `font_size`, the
+    browser's default font size in CSS pixels, when not its own 16."""
 
-    def __init__(self, url):
+    def __init__(self, url, font_size=None):
         options = webdriver.ChromeOptions()
         for switch in CHROMIUM_SWITCHES:
             options.add_argument(switch)
+        if font_size:
+            options.add_experimental_option("prefs", {"webkit": {"webprefs": {"default_font_size": font_size}}})
         self.profile = tempfile.TemporaryDirectory()
         options.add_argument("--user-data-dir=" + self.profile.name)
         options.binary_location = CHROMIUM
@@ -250,10 +255,75 @@ class Page:
         self.driver.execute_async_script(
             "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
 
+    def emulate(self, width, height, ratio=1, mobile=True):
+        """A screen of width x height CSS pixels at `ratio` device pixels
+        each: a phone's (the page's own viewport) or, not `mobile`, a
+        desktop window's (a browser zoom of 200 % is ratio 2 and half the
+        window's width and height)."""
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 dict(width=width, height=height, deviceScaleFactor=ratio, mobile=mobile))
+        self.after_two_frames()
+
+    def tap(self, element_id):
+        """A finger's tap in the middle of the element."""
+        x, y = self.script("const b = document.getElementById(arguments[0]).getBoundingClientRect();"
+                           "return [b.left + b.width / 2, b.top + b.height / 2];", element_id)
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def view(self):
+        """'text' or 'screen': the view the page shows."""
+        return self.script("return document.documentElement.classList.contains('text-view') ? 'text' : 'screen';")
+
+    def shown(self, element_id):
+        """Whether the element takes up room on the page."""
+        return self.script("const e = document.getElementById(arguments[0]);"
+                           "return e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';",
+                           element_id)
+
+    def focused(self):
+        return self.script("return document.activeElement ? document.activeElement.id : null;")
+
+    def watch_waits(self):
+        """From now on records each wait the program tells the page of
+        (window.waits: 'key' or 'command'), before the page handles it."""
+        if not poll(lambda: self.script("return !!(window.Module && Module.pagePlayerWaits);"), 10):
+            raise RuntimeError("the page did not start the program")
+        self.script("""
+            const handle = Module.pagePlayerWaits;
+            window.waits = [];
+            Module.pagePlayerWaits = (command) => { window.waits.push(command ? 'command' : 'key'); handle(command); };""")
+
+    def waits(self):
+        return self.script("return window.waits;")
+
+    def log_text(self):
+        """The log as the text view shows it: its lines as rendered, the
+        player's commands after their prompts included."""
+        return self.script("return [...document.querySelectorAll('#log p')].map(p => p.textContent.trimEnd());")
+
+    def axe_violations(self, tags):
+        """What axe-core finds against the rules of `tags` in the page as it
+        is now: one line per rule and element."""
+        if not os.path.exists(AXE):
+            raise RuntimeError("axe-core is missing: run scripts/install-test-node-modules")
+        with open(AXE, encoding="utf-8") as f:
+            self.script(f.read())
+        results = self.driver.execute_async_script("""
+            const done = arguments[1];
+            axe.run(document, {runOnly: {type: 'tag', values: arguments[0]}, resultTypes: ['violations']})
+              .then((r) => done(r.violations.map((v) => [v.id, v.help, v.nodes.map((n) => n.target.join(' ') +
+                  ': ' + n.failureSummary)])), (e) => done([['axe-error', String(e), []]]));""", tags)
+        return ["%s (%s): %s" % (rule, text, "; ".join(nodes)) for rule, text, nodes in results]
+
     def log_lines(self):
         """The text of the page's log as a screen reader gets it: the
         accessibility tree's text nodes below the node whose role is log, in
         order."""
+        return [name for _, name in self.log_nodes()]
+
+    def log_nodes(self):
+        """(accessibility node id, text) of each text node of the log."""
         nodes = self.cdp("Accessibility.getFullAXTree")["nodes"]
         by_id = {node["nodeId"]: node for node in nodes}
         logs = [node for node in nodes if node.get("role", {}).get("value") == "log"]
@@ -263,7 +333,7 @@ class Page:
 
         def walk(node):
             if node.get("role", {}).get("value") == "StaticText":
-                lines.append(node.get("name", {}).get("value", ""))
+                lines.append((node["nodeId"], node.get("name", {}).get("value", "")))
                 return
             for child in node.get("childIds", []):
                 if child in by_id:

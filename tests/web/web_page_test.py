@@ -3,7 +3,9 @@
 the screen read back from the canvas through the font and compared with
 what frame production draws for the same cells, the message-box dialog,
 the ways the program ends, the screen's fit on every size of screen, an
-on-screen keyboard's input, the log a screen reader reads and a hidden page.
+on-screen keyboard's input, the log a screen reader reads, a hidden page,
+the text view (its waits, clock line, reflow and choice), and what an
+accessibility engine finds in both views.
 
 Needs the browser build (make web) and gf_canvas_check; see web_browser.py.
 """
@@ -104,15 +106,23 @@ class GameOnThePage(PageTest):
         self.assertTrue(self.alt_enter())
         self.assertFalse(self.alt_enter())
         self.start_game()
+        # The clock runs as time does between two reads of the canvas, which
+        # take their own time on a busy machine: so each read is timed.
+        start = time.monotonic()
         screen = self.page.screen()
+        read = time.monotonic()
         self.assertEqual(screen.verdict, "same", "canvas and frame production differ")
         self.assertIn("/Sleuthmoor", screen.text())
         first = clock_seconds(screen)
         self.assertIsNotNone(first, screen.row(2))
         self.assertGreater(first, 29 * 60)
         time.sleep(1.5)
+        again = time.monotonic()
         later = clock_seconds(self.page.screen())
-        self.assertTrue(first - 2.5 < later < first - 0.5, (first, later))
+        end = time.monotonic()
+        # A frame shows the clock of a pass (1/30 s) or so before.
+        shortest, longest = again - read - 0.25, end - start + 0.25
+        self.assertTrue(shortest < first - later < longest, (first, later, shortest, longest))
         self.assert_no_console_errors()
 
     def test_look_a_move_help_and_typing_with_backspace(self):
@@ -526,6 +536,275 @@ class ScreenFit(PageTest):
         zoomed = self.page.script(FIT_PROBE)
         self.assertEqual(zoomed["right"] - zoomed["left"], upright["right"] - upright["left"])
         self.page.cdp("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
+
+
+# The rules the page is held to by axe-core.
+AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"]
+# The text view's clock line.
+CLOCK_LINE = re.compile(r"^(\d+):(\d\d) left$")
+
+
+class TextViewTest(PageTest):
+    """Plays through the waits the program tells the page of, whichever view
+    shows: the keys go where the page has put the focus."""
+
+    # The program's start to the introduction's wait: under a load of 17 on
+    # two cores it took over 20 s.
+    START_SECONDS = 45
+
+    def open(self, query="", size=None, mobile=True):
+        """The page opened anew, on a screen of `size` (width, height, ratio)."""
+        if size:
+            self.page.emulate(*size, mobile=mobile)
+        self.page.driver.get(self.site.url + query)
+        self.page.watch_waits()
+
+    def waits(self):
+        return self.page.waits()
+
+    def then_wait(self, kind, action=None, seconds=20):
+        """Does `action`, then waits for the program's next wait, which must
+        be for `kind` ('key' or 'command')."""
+        before = len(self.waits())
+        if action:
+            action()
+        waits = poll(lambda: self.waits()[before:], seconds)
+        self.assertTrue(waits, "no wait after the action; the log ends " + repr(self.page.log_lines()[-3:]))
+        self.assertEqual(waits[0], kind, self.page.log_lines()[-3:])
+        self.page.after_two_frames()
+
+    def enter_command(self, text):
+        self.page.type(text)
+        self.page.keys(Keys.ENTER)
+
+    def to_the_first_prompt(self):
+        self.assertTrue(poll(lambda: self.waits(), self.START_SECONDS), "the introduction's key wait never came")
+        self.assertEqual(self.waits()[0], "key")
+        self.then_wait("key", lambda: self.page.keys(Keys.ENTER))
+        self.then_wait("command", lambda: self.page.keys(Keys.ENTER))
+
+    def clock_line(self):
+        return self.page.script("const c = document.getElementById('clock'); return c.hidden ? null : c.textContent;")
+
+    def live_regions(self):
+        return self.page.script("return [...document.querySelectorAll("
+                                "'[aria-live], [role=log], [role=status], [role=alert], [role=marquee], [role=timer]'"
+                                ")].map(e => e.id);")
+
+
+class TextView(TextViewTest):
+    def test_a_phone_held_upright_plays_in_the_text_view_with_the_field_and_continue(self):
+        self.open(size=(390, 844, 3))
+        self.assertEqual(self.page.view(), "text")
+        self.assertFalse(self.page.shown("screen"))
+        # The introduction waits for a key: Continue shows instead of the
+        # field, has the focus, and a tap on it answers.
+        self.assertTrue(poll(lambda: self.waits(), self.START_SECONDS))
+        self.assertTrue(self.page.shown("continue"))
+        self.assertFalse(self.page.shown("touch-keys"))
+        self.assertEqual(self.page.focused(), "continue")
+        self.then_wait("key", lambda: self.page.tap("continue"))
+        # Enter on it answers too; at the prompt the field takes the focus.
+        self.then_wait("command", lambda: self.page.keys(Keys.ENTER))
+        self.assertEqual(self.page.focused(), "touch-keys")
+        self.assertTrue(self.page.shown("touch-keys"))
+        self.assertFalse(self.page.shown("continue"))
+        # A physical keyboard's keys in the field reach the game once.
+        self.then_wait("key", lambda: self.enter_command("look"))
+        self.assertEqual(self.page.focused(), "continue")
+        self.then_wait("command", lambda: self.page.keys(" "))
+        self.then_wait("command", lambda: self.enter_command("s"))
+
+        # A reader hears what the plain stream writes for the same play, the
+        # commands not given back; the eye sees each command after its prompt.
+        log = [line.rstrip() for line in self.page.log_lines()]
+        plain = plain_stream(["", "", "look", "", "s"])
+        self.assertGreater(len(log), 10)
+        self.assertEqual(log, plain[:len(log)])
+        self.assertEqual(log[-1], ">")
+        self.assertFalse([line for line in log if line.startswith("> ")], log)
+        shown = self.page.log_text()
+        self.assertEqual([line for line in shown if line.startswith(">")], ["> LOOK", "> S", ">"])
+        # The newest text is in sight, above the bar.
+        self.assertTrue(self.page.script("""
+            const last = document.querySelector('#log > div:last-child > p:last-child').getBoundingClientRect();
+            const bar = document.getElementById('bar').getBoundingClientRect();
+            return last.bottom <= bar.top + 1 && last.top >= 0;"""))
+        # The game ran without a frame drawn: the canvas is as black as it
+        # was made.
+        self.assertFalse(self.page.script("""
+            const c = document.getElementById('screen'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            for (let i = 0; i < d.length; i += 4) if (d[i] || d[i + 1] || d[i + 2]) return true;
+            return false;"""), "the text view had frames drawn")
+        # An on-screen keyboard that leaves the page as laid out (390x400 of
+        # it shows, as in the screen view's test) has the bar above it.
+        bar = self.page.script("""
+            const view = {width: 390, height: 400, offsetLeft: 0, offsetTop: 0, scale: 1, addEventListener() {}};
+            Object.defineProperty(window, 'visualViewport', {value: view, configurable: true});
+            window.dispatchEvent(new Event('resize'));
+            const b = document.getElementById('bar').getBoundingClientRect();
+            const f = document.getElementById('touch-keys').getBoundingClientRect();
+            return [b.bottom, f.top];""")
+        self.assertLessEqual(bar[0], 400.5)
+        self.assertGreater(bar[1], 0)
+        self.assert_no_console_errors()
+
+    def test_the_clock_line_once_a_second_never_announced_and_held_while_hidden(self):
+        self.open("?view=text")
+        self.to_the_first_prompt()
+        first = poll(self.clock_line, 3)
+        self.assertTrue(first and CLOCK_LINE.match(first), first)
+        self.assertIn(int(first.split(":")[0]), (28, 29, 30))
+        # No live region holds it, and the log never gets it.
+        self.assertEqual(self.live_regions(), ["log", "status"])
+        self.assertEqual(self.page.script(
+            "return document.getElementById('clock').closest('[aria-live], [role]');"), None)
+        # Over 3.5 s it changes three or four times, each a second less.
+        self.page.script("""
+            window.clockChanges = [];
+            new MutationObserver(() => clockChanges.push(document.getElementById('clock').textContent))
+              .observe(document.getElementById('clock'), {childList: true, characterData: true, subtree: true});""")
+        time.sleep(3.5)
+        changes = self.page.script("return clockChanges;")
+        self.assertIn(len(changes), (3, 4), changes)
+        seconds = [int(m) * 60 + int(s) for m, s in (CLOCK_LINE.match(c).groups() for c in changes)]
+        self.assertEqual([a - b for a, b in zip(seconds, seconds[1:])], [1] * (len(seconds) - 1), changes)
+        self.assertFalse([line for line in self.page.log_lines() if CLOCK_LINE.match(line)])
+
+        # Not sent to a hidden page; back at once when it shows again.
+        self.page.driver.minimize_window()
+        self.assertTrue(poll(lambda: self.page.script("return document.visibilityState;") == "hidden", 5))
+        time.sleep(0.5)
+        self.page.script("clockChanges.length = 0;")
+        time.sleep(2)
+        self.assertEqual(self.page.script("return clockChanges;"), [])
+        self.page.driver.maximize_window()
+        self.assertTrue(poll(lambda: self.page.script("return clockChanges.length > 0;"), 2))
+
+        # The Time left control answers in the log, in this view too.
+        self.page.script("document.getElementById('time-left').focus();")
+        self.page.keys(Keys.ENTER)
+        self.assertTrue(poll(lambda: [l for l in self.page.log_lines() if re.fullmatch(r"\d+:\d\d left", l)], 5))
+        # A key wait has no clock line.
+        self.page.script("document.getElementById('touch-keys').focus();")
+        self.then_wait("key", lambda: self.enter_command("help"))
+        self.assertIsNone(self.clock_line())
+        self.assert_no_console_errors()
+
+    def test_switching_views_mid_command_keeps_the_line_and_adds_nothing_to_the_log(self):
+        self.start_game()
+        row = self.wait_input()
+        self.page.type("lo")
+        self.assert_row("> LO", row)
+        before = self.page.log_nodes()
+        self.page.script("""
+            window.logChanges = 0;
+            new MutationObserver((m) => { logChanges += m.length; })
+              .observe(document.getElementById('log'), {childList: true, characterData: true, subtree: true});""")
+
+        # The mouse on the switch: the text view, the line in its field.
+        self.page.driver.find_element(By.ID, "view-switch").click()
+        self.assertEqual(self.page.view(), "text")
+        self.assertEqual(self.page.focused(), "touch-keys")
+        self.assertEqual(self.page.script("return document.getElementById('touch-keys').value.toUpperCase();"), "LO")
+        self.page.type("okx")
+        self.page.keys(Keys.BACKSPACE)
+        # The keyboard on the switch: the screen again, the newest frame on
+        # it showing the line typed in the other view.
+        self.page.script("document.getElementById('view-switch').focus();")
+        self.page.keys(Keys.ENTER)
+        self.assertEqual(self.page.view(), "screen")
+        self.assertEqual(self.page.focused(), "screen")
+        self.assert_row("> LOOK", row)
+        self.assertEqual(self.page.screen().verdict, "same")
+        # One live region all along, and nothing added to it or remade in it.
+        self.assertEqual(self.live_regions(), ["log", "status"])
+        self.assertEqual(self.page.log_nodes(), before)
+        self.assertEqual(self.page.script("return logChanges;"), 0)
+        self.page.keys(Keys.ENTER)
+        self.assert_row("PRESS ANY KEY...", 3)
+        self.assertEqual(self.page.screen().row(1), "SOUTH")
+        self.assert_no_console_errors()
+
+    def test_the_view_follows_the_screen_a_link_and_the_players_last_choice(self):
+        # (screen, query) -> the view it opens in
+        cases = [((390, 844, 3), "", "text"), ((320, 480, 2), "", "text"), ((844, 390, 3), "", "screen"),
+                 ((768, 1024, 2), "", "screen"), ((1366, 768, 1), "", "screen"),
+                 ((390, 844, 3), "?view=screen", "screen"), ((1366, 768, 1), "?view=text", "text")]
+        for size, query, expected in cases:
+            self.open(query, size)
+            self.assertEqual(self.page.view(), expected, (size, query))
+            self.assertEqual(self.page.shown("screen"), expected == "screen", (size, query))
+            self.assertTrue(self.page.shown("view-switch"), (size, query))
+        # The player's choice is remembered, whatever the screen; a link's
+        # is not.
+        self.open("", (390, 844, 3))
+        self.assertTrue(poll(self.waits, self.START_SECONDS))
+        self.page.tap("view-switch")
+        self.assertEqual(self.page.view(), "screen")
+        self.open("", (390, 844, 3))
+        self.assertEqual(self.page.view(), "screen")
+        self.open("?view=text", (390, 844, 3))
+        self.assertEqual(self.page.view(), "text")
+        self.open("", (390, 844, 3))
+        self.assertEqual(self.page.view(), "screen")
+        self.assertTrue(poll(self.waits, self.START_SECONDS))
+        self.page.tap("view-switch")
+        self.assertEqual(self.page.view(), "text")
+        self.open("", (1366, 768, 1))
+        self.assertEqual(self.page.view(), "text")
+        # In the text view Tab goes from the Time left control to the switch.
+        self.page.script("document.getElementById('time-left').focus();")
+        self.page.keys(Keys.TAB)
+        self.assertEqual(self.page.focused(), "view-switch")
+
+    def test_the_text_reflows_at_320_px_and_at_200_and_400_percent_zoom_in_the_browsers_font_size(self):
+        self.open("?view=text", (1280, 800, 1), mobile=False)
+        self.to_the_first_prompt()
+        # A long word: the player's own command, shown after its prompt.
+        word = "X" * 100
+        self.page.cdp("Input.insertText", {"text": word})
+        self.then_wait("command", lambda: self.page.keys(Keys.ENTER), 30)
+        self.assertIn("> " + word, self.page.log_text())
+        self.assertEqual(self.page.script(
+            "return getComputedStyle(document.querySelector('#log p')).fontSize;"), "16px")
+        # A phone, and a 1280x800 window zoomed to 200 % and 400 %.
+        for width, height, ratio, mobile in ((320, 568, 2, True), (640, 400, 2, False), (320, 200, 4, False)):
+            label = "%dx%d@%d" % (width, height, ratio)
+            self.page.emulate(width, height, ratio, mobile)
+            fit = self.page.script("""
+                const page = document.documentElement, field = document.getElementById('touch-keys');
+                const widest = Math.max(...[...document.querySelectorAll('#log p, #bar, #bar *')]
+                    .map(e => e.getBoundingClientRect().right));
+                return [page.scrollWidth, page.clientWidth, widest, field.getBoundingClientRect().width];""")
+            self.assertLessEqual(fit[0], fit[1], label)
+            self.assertLessEqual(fit[2], fit[1] + 0.5, label)
+            self.assertGreater(fit[3], 100, label)
+        # A player's own default size is the text's size.
+        bigger = Page(self.site.url + "?view=text", font_size=24)
+        try:
+            self.assertEqual(bigger.script("return getComputedStyle(document.getElementById('log')).fontSize;"),
+                             "24px")
+        finally:
+            bigger.close()
+        self.assert_no_console_errors()
+
+
+class AccessibilityEngine(TextViewTest):
+    def test_axe_finds_no_violation_in_either_view_at_desktop_and_phone_sizes(self):
+        found = []
+        for size in ((1366, 768, 1), (390, 844, 3)):
+            for view in ("screen", "text"):
+                self.open("?view=" + view, size)
+                self.to_the_first_prompt()
+                self.then_wait("key", lambda: self.enter_command("look"))
+                label = "%dx%d %s view" % (size[0], size[1], view)
+                found += ["%s, key wait: %s" % (label, v) for v in self.page.axe_violations(AXE_TAGS)]
+                self.then_wait("command", lambda: self.page.keys(Keys.ENTER))
+                if view == "text":
+                    self.assertTrue(poll(self.clock_line, 3))
+                found += ["%s, prompt: %s" % (label, v) for v in self.page.axe_violations(AXE_TAGS)]
+        self.assertEqual(found, [], "\n".join(found))
 
 
 class ErrorDialogOnThePage(PageTest):

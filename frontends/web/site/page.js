@@ -2,7 +2,10 @@
 // cross-origin isolated (the program's threads share memory), draws its
 // frames on the canvas, passes keys to it (an on-screen keyboard's too),
 // keeps its text in a log for screen readers, shows its message boxes and
-// says when it has ended. The program calls in through page_library.js.
+// says when it has ended. The log is also the text view, the other way to
+// see the game: its words as text that reflows, with a command field, a
+// clock line and a Continue button. The program calls in through
+// page_library.js.
 'use strict';
 
 (function () {
@@ -10,6 +13,10 @@
   const context = canvas.getContext('2d', { alpha: false });
   const touchKeys = document.getElementById('touch-keys');
   const log = document.getElementById('log');
+  const bar = document.getElementById('bar');
+  const clockLine = document.getElementById('clock');
+  const viewSwitch = document.getElementById('view-switch');
+  const continueButton = document.getElementById('continue');
   const timeLeft = document.getElementById('time-left');
   const timeAnswer = document.getElementById('time-answer');
   const status = document.getElementById('status');
@@ -20,6 +27,10 @@
   let imageWords = new Uint32Array(image.data.buffer);  // the same pixels, 4 bytes each
   let running = false;     // the program has started and not ended
   let boxAnswer = null;    // while a message box is open: answers it
+  let view = 'screen';     // 'screen' (the canvas) or 'text'
+  // What the game waits for: 'none' before its first wait, 'key', 'command',
+  // or 'busy' from an answer until the next wait.
+  let waitingFor = 'none';
   const held = new Map();  // physical key -> the code sent when it went down
 
   const BUTTON_OK = 1, BUTTON_YES = 6, BUTTON_NO = 7;
@@ -99,6 +110,13 @@
     }
   }
 
+  // The text view draws no frames: its first text ends the loading notice.
+  function firstText() {
+    if (status.hidden || view !== 'text') return;
+    status.hidden = true;
+    performance.mark('greyfallow-first-text');
+  }
+
   // Where the browser lets the page wait on shared memory without blocking
   // (Atomics.waitAsync), it waits on the program's frame handover itself:
   // a new frame then costs this thread a wake-up and the copy. Elsewhere
@@ -129,10 +147,12 @@
     awaitFrame();
   }
 
-  // A hidden page (a background tab, a minimised window) is sent no frames;
-  // shown again, it gets the newest.
+  // A hidden page (a background tab, a minimised window) is sent no frames,
+  // and neither is the text view; shown again, the canvas gets the newest.
   function tellVisibility() {
-    if (running) Module._web_page_visible(document.visibilityState === 'hidden' ? 0 : 1);
+    if (!running) return;
+    Module._web_page_visible(document.visibilityState === 'hidden' ? 0 : 1);
+    Module._web_text_view(view === 'text' ? 1 : 0);
   }
 
   // --- Keys ----------------------------------------------------------------
@@ -198,7 +218,12 @@
   // Enter and Space press it, Tab moves on.
   function forTheGame(event) {
     const focus = document.activeElement;
+    // The text view is a page of controls and text: Tab moves between them.
+    if (view === 'text' && event.key === 'Tab') return false;
     if (focus === touchKeys) return !editsTheField(event);
+    // The Continue button takes Enter and Space as a press; any other key
+    // answers the key wait itself.
+    if (focus === continueButton) return !['Enter', ' '].includes(event.key);
     return focus === canvas || focus === null || focus === document.body || focus === document.documentElement;
   }
 
@@ -217,6 +242,7 @@
     event.preventDefault();
     if (event.altKey && event.key === 'Enter' && !event.repeat) toggleFullScreen();
     held.set(event.code || event.key, code);
+    if (document.activeElement !== touchKeys) keepLineInField(event);
     // Enter from the keyboard ends the command as the field's would: what
     // the field holds next waits for the next command input.
     if (code === 13 && !event.altKey) gameWaits = '';
@@ -345,6 +371,30 @@
     fieldChanged();
   }
 
+  // A line typed with the keys on the screen (or on the text view's text) is
+  // kept in the field too, so that a switch of views in the middle of a
+  // command shows it there, and the field's later edits start from it.
+  function keepLineInField(event) {
+    if (gameWaits !== 'command' || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.key === 'Enter') {
+      clearField();
+      return;
+    }
+    let text = touchKeys.value;
+    if (event.key === 'Backspace') {
+      // The game's last letter goes, with whatever it did not take after it.
+      const chars = [...text];
+      while (chars.length > 0 && PageField.commandLine(chars.pop()) === '');
+      text = chars.join('');
+    } else if ([...event.key].length === 1) {
+      text += event.key;
+    } else {
+      return;
+    }
+    touchKeys.value = text;
+    lineSent = PageField.commandLine(text);
+  }
+
   // The keys that the field edits itself, and whose effect its input event
   // then passes on. A Backspace in an empty field changes nothing there, so
   // it goes to the game as a key.
@@ -355,32 +405,142 @@
     return event.key === 'Enter' || [...event.key].length === 1;
   }
 
-  // --- The log and the time left -------------------------------------------
+  // --- The log, which is also the text view --------------------------------
 
   // The game's text for a screen reader, as the plain stream writes it: each
   // piece appended once, top to bottom, each line a paragraph; the empty
   // lines that part blocks on the screen are left out. The prompt "> "
   // stands on a line of its own, as in the plain stream whose commands are
-  // not typed at a terminal; the command itself is not repeated.
-  function logText(text) {
+  // not typed at a terminal. The command, once entered, is added after its
+  // prompt for the eye only: a reader has heard it typed, and the log is a
+  // live region, which would say it again.
+  let lastPrompt = null;  // the paragraph of the prompt whose command is to come
+
+  function appendLines(text) {
     const piece = document.createElement('div');
+    let paragraph = null;
+    let gap = true;  // the lines that follow stood apart from those above
     for (const line of text.split('\n')) {
-      if (line.trim() === '') continue;
-      const paragraph = document.createElement('p');
+      if (line.trim() === '') {
+        paragraph = null;
+        gap = true;
+        continue;
+      }
+      // A line that goes on with a small letter goes on with the sentence
+      // that the line above broke off to fit the screen: the two share a
+      // paragraph, which the text view reflows as one. Each line stays a
+      // text of its own, as the plain stream's lines are.
+      if (paragraph && /^\p{Ll}/u.test(line)) {
+        paragraph.lastChild.appendData(' ');
+        paragraph.appendChild(document.createTextNode(line));
+        continue;
+      }
+      paragraph = document.createElement('p');
       paragraph.textContent = line;
+      // Each prompt, with the command after it, opens a turn.
+      if (gap || line.startsWith('>')) paragraph.className = 'apart';
+      gap = false;
       piece.appendChild(paragraph);
     }
-    if (piece.firstChild) log.appendChild(piece);
+    if (!piece.firstChild) return null;
+    log.appendChild(piece);
+    showNewText(piece);
+    return piece;
   }
 
-  // The game's command input starts with an empty line, and what was typed
-  // into the field meanwhile becomes it; what was typed before a key wait
-  // is thrown away, as the game throws the keys away.
+  function logText(text) {
+    firstText();
+    promptEnded();
+    const piece = appendLines(text);
+    if (piece && text.endsWith('> ')) lastPrompt = piece.lastChild;
+  }
+
+  function logCommand(text) {
+    promptEnded();
+    if (!lastPrompt) return;
+    const command = document.createElement('span');
+    command.className = 'command';
+    command.setAttribute('aria-hidden', 'true');
+    command.textContent = text;
+    lastPrompt.appendChild(command);
+    lastPrompt = null;
+  }
+
+  // The text view keeps the newest text in sight: scrolled to the end,
+  // unless that would take the start of the new piece (and the line before
+  // it, the command it answers) out of sight above.
+  function showNewText(piece) {
+    if (view !== 'text' || !piece) return;
+    const page = document.scrollingElement || document.documentElement;
+    const end = page.scrollHeight - page.clientHeight;
+    const before = piece.previousElementSibling ? piece.previousElementSibling.lastElementChild : null;
+    const start = (before || piece).getBoundingClientRect().top + window.scrollY;
+    window.scrollTo(0, Math.max(0, Math.min(end, start - 8)));
+  }
+
+  function scrollToEnd() {
+    const page = document.scrollingElement || document.documentElement;
+    window.scrollTo(0, page.scrollHeight);
+  }
+
+  // --- Waits: the command field, Continue and the clock line ---------------
+
+  // The game waits for a command (true) or a key (false). Its command input
+  // starts with an empty line, and what was typed into the field meanwhile
+  // becomes it; what was typed before a key wait is thrown away, as the
+  // game throws the keys away. The text view brings its command field or
+  // its Continue button into focus, unless the player is at another of the
+  // page's controls.
   function playerWaits(command) {
     lineSent = '';
     gameWaits = command ? 'command' : 'key';
     if (command) fieldChanged();
     else clearField();
+    waitingFor = gameWaits;
+    bar.dataset.wait = waitingFor;
+    continueButton.hidden = command;
+    clockLine.hidden = true;
+    if (view !== 'text') return;
+    if (command) Module._web_clock_wanted();
+    if (focusIsOnTheGame()) focusTheGame();
+  }
+
+  // The game's wait has ended: new text, or the command came back.
+  function promptEnded() {
+    if (waitingFor === 'command') waitingFor = 'busy';
+    clockLine.hidden = true;
+  }
+
+  function focusIsOnTheGame() {
+    const focus = document.activeElement;
+    return focus === null || focus === document.body || focus === document.documentElement ||
+      focus === canvas || focus === touchKeys || focus === continueButton;
+  }
+
+  // Where the game's keys go in the view that shows: the canvas, or the
+  // text view's command field (on a phone, focusing it opens the on-screen
+  // keyboard) or Continue button.
+  function focusTheGame() {
+    if (view === 'screen') canvas.focus();
+    else if (waitingFor === 'key') continueButton.focus();
+    else touchKeys.focus({ preventScroll: true });
+  }
+
+  // A tap, Enter or Space on Continue answers the key wait, with Enter as
+  // the plain stream's player does.
+  function pressContinue() {
+    if (!running || boxAnswer || gameWaits !== 'key') return;
+    waitingFor = 'busy';
+    answerKeyWait('\n');
+  }
+
+  // The time left, in the text view's clock line: not a live region, so
+  // that it is never read out by itself; the program sends it once a
+  // second while the game waits at a command input.
+  function showClockLine(text) {
+    if (waitingFor !== 'command' || view !== 'text') return;
+    clockLine.textContent = text;
+    clockLine.hidden = false;
   }
 
   function askTimeLeft() {
@@ -389,7 +549,75 @@
 
   function showTimeLeft(text) {
     timeAnswer.textContent = text;
-    logText(text + '\n');
+    appendLines(text + '\n');
+  }
+
+  // --- The two views --------------------------------------------------------
+
+  const VIEW_KEY = 'greyfallow-view';
+
+  // A link's ?view=text or ?view=screen, else the player's last choice, else
+  // the text view where the screen would draw its characters narrower than
+  // 6 CSS pixels (a phone held upright), and the screen elsewhere.
+  function firstView() {
+    const asked = new URLSearchParams(window.location.search).get('view');
+    if (asked === 'text' || asked === 'screen') return asked;
+    try {
+      const chosen = window.localStorage.getItem(VIEW_KEY);
+      if (chosen === 'text' || chosen === 'screen') return chosen;
+    } catch (error) {
+      // Storage refused (a private window's settings): no memory of a choice.
+    }
+    const page = document.documentElement;
+    const ratio = window.devicePixelRatio || 1;
+    const fit = frameScale(page.clientWidth * ratio, page.clientHeight * ratio, 640, 400);
+    return 8 * fit.scale / ratio < 6 ? 'text' : 'screen';
+  }
+
+  function showView(name) {
+    view = name;
+    const text = name === 'text';
+    document.documentElement.classList.toggle('text-view', text);
+    viewSwitch.textContent = text ? 'Screen view' : 'Text view';
+    touchKeys.tabIndex = text ? 0 : -1;
+    clockLine.hidden = true;
+    if (text) {
+      fitBar();
+      scrollToEnd();
+    } else {
+      window.scrollTo(0, 0);
+      fitCanvas();
+    }
+    tellVisibility();
+    if (running && text && waitingFor === 'command') Module._web_clock_wanted();
+  }
+
+  function switchView() {
+    const next = view === 'text' ? 'screen' : 'text';
+    try {
+      window.localStorage.setItem(VIEW_KEY, next);
+    } catch (error) {
+      // Kept for this visit only.
+    }
+    showView(next);
+    if (running) focusTheGame();
+  }
+
+  // The bar's height, which the log leaves free below its end, and the part
+  // of the page an on-screen keyboard covers where the browser does not
+  // shrink the page for it.
+  function fitBar() {
+    const style = document.documentElement.style;
+    const viewport = window.visualViewport;
+    const covered = viewport && viewport.scale <= 1.001 ?
+      window.innerHeight - viewport.height - viewport.offsetTop : 0;
+    style.setProperty('--keyboard', Math.max(0, covered) + 'px');
+    style.setProperty('--bar', bar.offsetHeight + 'px');
+  }
+
+  function fitPage() {
+    if (view === 'text') fitBar();
+    else fitCanvas();
   }
 
   // --- Message boxes -------------------------------------------------------
@@ -414,7 +642,7 @@
     const answer = boxAnswer.answer;
     boxAnswer = null;
     box.close();
-    canvas.focus();
+    focusTheGame();
     answer(button);
   }
 
@@ -445,6 +673,10 @@
 
   function gameEnded(code) {
     running = false;
+    waitingFor = 'none';
+    bar.dataset.wait = waitingFor;
+    continueButton.hidden = true;
+    clockLine.hidden = true;
     closeBox();
     status.hidden = true;
     ended.querySelector('p').textContent =
@@ -487,7 +719,7 @@
         running = true;
         tellVisibility();
         waitForFrames();
-        canvas.focus();
+        focusTheGame();
       },
       // The program's end reaches the page through pageGameEnded; the
       // runtime's own way out would throw its exit status at the page.
@@ -498,8 +730,10 @@
       pageCloseBox: closeBox,
       pageGameEnded: gameEnded,
       pageLogText: logText,
+      pageLogCommand: logCommand,
       pagePlayerWaits: playerWaits,
       pageTimeLeft: showTimeLeft,
+      pageClockLine: showClockLine,
     };
     const script = document.createElement('script');
     script.src = 'greyfallow.js';
@@ -510,12 +744,13 @@
   window.addEventListener('keydown', onKeyDown, true);
   window.addEventListener('keyup', onKeyUp, true);
   window.addEventListener('blur', releaseAll);
-  window.addEventListener('resize', fitCanvas);
+  window.addEventListener('resize', fitPage);
   if (window.visualViewport) {
-    window.visualViewport.addEventListener('resize', fitCanvas);
-    window.visualViewport.addEventListener('scroll', fitCanvas);
+    window.visualViewport.addEventListener('resize', fitPage);
+    window.visualViewport.addEventListener('scroll', fitPage);
   }
-  document.addEventListener('fullscreenchange', fitCanvas);
+  document.addEventListener('fullscreenchange', fitPage);
+  if (window.ResizeObserver) new ResizeObserver(fitPage).observe(bar);
   watchPixelRatio();
   document.addEventListener('visibilitychange', tellVisibility);
   canvas.addEventListener('pointerdown', onTouchDown);
@@ -524,8 +759,10 @@
   touchKeys.addEventListener('compositionstart', () => { composing = true; });
   touchKeys.addEventListener('compositionend', compositionEnded);
   timeLeft.addEventListener('click', askTimeLeft);
+  viewSwitch.addEventListener('click', switchView);
+  continueButton.addEventListener('click', pressContinue);
   box.addEventListener('cancel', (event) => { event.preventDefault(); answerBox(BUTTON_NO); });
   document.getElementById('again').addEventListener('click', () => window.location.reload());
-  fitCanvas();
+  showView(firstView());
   isolateThenStart();
 })();
