@@ -47,6 +47,7 @@ play:
 # take from the npm registry (their own set-up script, after this line).
 test-deps:
 	@$(install_deps) test
+	@bash scripts/install-test-node-modules
 
 # Everything, the tests and the packaging turned on.
 test-build: test-deps
