@@ -539,8 +539,12 @@ class Play {
   const PageText& page_text() {
     page_text_.rows.resize(page_rows);
     for (size_t r = 0; r < page_rows; ++r) {
-      const std::string_view cells(page_.cells[r].data(), page_columns);
-      page_text_.rows[r].assign(cells.substr(0, cells.find_last_not_of(' ') + 1));
+      // A plain loop: in the fuzz build the model has no coverage
+      // feedback, but the library's search would have (a callback a cell).
+      const auto& cells = page_.cells[r];
+      size_t length = page_columns;
+      while (length > 0 && cells[length - 1] == ' ') --length;
+      page_text_.rows[r].assign(cells.data(), length);
     }
     page_text_.cursor_row = page_.row;
     page_text_.columns = page_columns;
