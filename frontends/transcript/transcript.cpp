@@ -431,13 +431,19 @@ void TranscriptBook::take_command(const std::vector<Row>& rows, Output& out) {
   // Each key is read before the pass that shows it: the last one may
   // still be missing from the echo as read (the time ran out before
   // another key came), and may have begun a row of its own, or moved the
-  // whole echo from beside the prompt to the row below it.
+  // whole echo from beside the prompt to the row below it. Whether the
+  // echo filled its row cannot be told when it ended in blanks (a row's
+  // trailing blanks are not seen), so the rows are known by their shape:
+  // nothing below the prompt but the echo, the echo as it stood beside the
+  // prompt now starting the row below; or one character alone at the start
+  // of the row below the echo.
   const int prompt = page_row_of(prompt_);
   int last = page_row_of(echo_last_);
   if (prompt >= 0 && last >= prompt && last < view_last_ && rows[static_cast<size_t>(prompt)].text.rfind(">", 0) == 0) {
     const std::string& below = rows[static_cast<size_t>(last) + 1].text;
-    const bool moved_down = echo_full_ && last == prompt && rows[static_cast<size_t>(prompt)].text == ">" && !below.empty();
-    const bool ran_on = echo_full_ && last > prompt && below.size() == 1;
+    const bool moved_down = last == prompt && rows[static_cast<size_t>(prompt)].text == ">" && !below.empty() &&
+                            below.rfind(echo_beside_, 0) == 0;
+    const bool ran_on = last > prompt && below.size() == 1;
     read_echo(rows, prompt, moved_down || ran_on ? last + 1 : last);
   }
   out.has_command = true;
@@ -447,6 +453,7 @@ void TranscriptBook::take_command(const std::vector<Row>& rows, Output& out) {
     if (const int row = page_row_of(logical); row >= 0) given_at(row) = rows[static_cast<size_t>(row)];
   prompt_ = echo_last_ = -1;
   echo_.clear();
+  echo_beside_.clear();
 }
 
 // The echo starts after "> " on the prompt's row, or at the start of the
@@ -458,7 +465,10 @@ void TranscriptBook::read_echo(const std::vector<Row>& rows, int prompt, int las
   for (int r = prompt; r <= last; ++r) {
     std::string row = rows[static_cast<size_t>(r)].text;
     const int start = r == prompt ? 2 : 0;
-    if (r == prompt) row.erase(0, row.rfind("> ", 0) == 0 ? 2 : 1);
+    if (r == prompt) {
+      row.erase(0, row.rfind("> ", 0) == 0 ? 2 : 1);
+      echo_beside_ = row;
+    }
     // A row the echo runs on from is full, though its trailing blanks were cut.
     if (r < last && static_cast<int>(row.size()) < columns_ - start)
       row.resize(static_cast<size_t>(columns_ - start), ' ');
@@ -468,7 +478,6 @@ void TranscriptBook::read_echo(const std::vector<Row>& rows, int prompt, int las
   echo_ = first == std::string::npos ? std::string() : echo.substr(first, echo.find_last_not_of(' ') - first + 1);
   prompt_ = logical_of(prompt);
   echo_last_ = std::max(logical_of(last), prompt_);
-  echo_full_ = static_cast<int>(rows[static_cast<size_t>(last)].text.size()) == columns_;
 }
 
 // The echo's last row: the one above the cursor, which its line end moved.

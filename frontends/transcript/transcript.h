@@ -147,5 +147,7 @@ class TranscriptBook {
   int prompt_ = -1;     // the row (numbered as seen_) of the prompt whose command is still to be read
   int echo_last_ = -1;  // the last row of its echo
   std::string echo_;    // the echo as last read
-  bool echo_full_ = false;  // its last row was full: one more key would have moved it on
+  // What stood after "> " on the prompt's row at that read, leading
+  // blanks kept (trailing ones are never seen).
+  std::string echo_beside_;
 };

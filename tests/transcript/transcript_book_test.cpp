@@ -186,6 +186,35 @@ TEST(TranscriptBookTest, ALongCommandIsReadWholeFromItsWrappedAndScrolledEcho) {
   }
 }
 
+// The pass that shows the last key is cut short by a clear (the time ran
+// out) after the book read the key before it. When the echo as read ended
+// in blanks, which a row's text does not show, the last key can still move
+// the whole echo below the prompt, or start a row of its own: either way
+// it is the command, not the game's text.
+TEST(TranscriptBookTest, AnEchoEndingInBlanksMovedOnByTheLastKeyIsStillTheCommand) {
+  const struct {
+    const char* name;
+    std::vector<std::string> echo_read, echo_shown;  // from the prompt's row down
+    std::string command;
+  } cases[] = {
+      {"moved below the prompt", {"> LOOK"}, {">", "LOOK" + std::string(74, ' ') + "X"}, "LOOK" + std::string(74, ' ') + "X"},
+      {"moved below a blank echo", {">"}, {">", std::string(78, ' ') + "X"}, "X"},
+      {"a row of its own", {">", "LOOK"}, {">", "LOOK", "X"}, "LOOK" + std::string(76, ' ') + "X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TranscriptBook book;
+    std::vector<std::string> rows = entranceway(clock_row("  29:50.100"), ">");
+    book.wait_began(page_of(rows, 20), PlayerWait::command);
+    for (size_t i = 0; i < c.echo_read.size(); ++i) rows[19 + i] = c.echo_read[i];
+    book.key_read(page_of(rows, 19 + static_cast<int>(c.echo_read.size())));
+    for (size_t i = 0; i < c.echo_shown.size(); ++i) rows[19 + i] = c.echo_shown[i];
+    const TranscriptBook::Output cleared = book.page_cleared(page_of(rows, 19 + static_cast<int>(c.echo_shown.size())));
+    EXPECT_EQ(cleared.command, c.command);
+    EXPECT_EQ(cleared.text, "") << "the echo is not the game's text";
+  }
+}
+
 // Right after the introduction the game clears the screen and waits for a
 // key: a listener hears the cue, the screen's rows (for a file) stay empty.
 TEST(TranscriptBookTest, AKeyWaitWithNothingAskingForAKeyGetsTheCueInWordsOnly) {
