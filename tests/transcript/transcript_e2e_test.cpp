@@ -12,7 +12,6 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,10 +60,22 @@ int count(const std::string& s, const std::string& part) {
   return n;
 }
 
-// A clock reading anywhere in a line, as the countdown prints one.
+// A clock reading anywhere in a line, as the countdown prints one: digits,
+// a colon, blanks, maybe "%" and "-", digits, a point and three digits.
+// (Scanned by hand: std::regex trips a false uninitialised warning in
+// GCC 12's library under the sanitizers.)
 bool holds_a_reading(const std::string& line) {
-  static const std::regex reading("-?[0-9]+: *%?-?[0-9]*\\.[0-9]{3}");
-  return std::regex_search(line, reading);
+  auto digit = [&](size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+  for (size_t colon = 1; colon < line.size(); ++colon) {
+    if (line[colon] != ':' || !digit(colon - 1)) continue;
+    size_t at = colon + 1;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at < line.size() && line[at] == '%') ++at;
+    if (at < line.size() && line[at] == '-') ++at;
+    while (digit(at)) ++at;
+    if (at < line.size() && line[at] == '.' && digit(at + 1) && digit(at + 2) && digit(at + 3)) return true;
+  }
+  return false;
 }
 
 // `command` run by the shell with its standard input from a FIFO that is
