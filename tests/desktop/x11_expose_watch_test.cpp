@@ -7,42 +7,19 @@
 #include <functional>
 #include <string>
 
-#include "frontends/desktop/x11_connection.h"
 #include "frontends/desktop/x11_expose_watch.h"
 #include "support/xvfb.h"
 
-// Last: its macros (None, Bool ...) clash with names in the test framework.
-#include <X11/Xlib.h>
+// Last: Xlib's macros clash with names in the test framework.
+#include "support/x11_test_window.h"
 
 namespace {
 
 std::atomic<int> exposures{0};
 void count_exposure() { exposures.fetch_add(1); }
 
-// The watched window, 200x150 at the top-left corner, and the test's own
-// requests on it.
-struct TestWindow {
-  Display* display = nullptr;
-  Window window = 0;
-
-  bool create() {
-    display = open_x11_connection();
-    if (display == nullptr) return false;
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0);
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XSync(display, False);
-    return wait_for(MapNotify);
-  }
-  // Bounded: an event that never comes fails the caller.
-  bool wait_for(int type) {
-    return wait_until([&] {
-      XEvent event;
-      while (XPending(display))
-        if (XNextEvent(display, &event), event.type == type) return true;
-      return false;
-    });
-  }
+// The watched window and the test's own requests on it.
+struct TestWindow : X11TestWindow {
   // Another client's window over the left half, mapped and then destroyed.
   void cover_and_uncover() {
     XSetWindowAttributes a{};
@@ -74,13 +51,6 @@ struct TestWindow {
     event.xexpose.height = 150;
     XSendEvent(display, window, False, ExposureMask, &event);
     XSync(display, False);
-  }
-  void destroy() {
-    if (display == nullptr) return;
-    if (window != 0) XDestroyWindow(display, window);
-    close_x11_connection(display);
-    display = nullptr;
-    window = 0;
   }
 };
 

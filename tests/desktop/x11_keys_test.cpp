@@ -15,8 +15,8 @@
 #include "support/child_process.h"
 #include "support/xvfb.h"
 
-// Last: its macros (None, Bool ...) clash with names in the test framework.
-#include <X11/Xlib.h>
+// Last: Xlib's macros clash with names in the test framework.
+#include "support/x11_test_window.h"
 
 namespace {
 
@@ -27,34 +27,13 @@ void xdotool(const std::vector<std::string>& args) {
   ASSERT_EQ(r.exit_code, 0) << "xdotool " << args.front() << ": " << r.err;
 }
 
-// A plain window standing in for the game window, with the keyboard focus.
-struct TestWindow {
-  Display* display = nullptr;
-  Window window = None;
-
+// The game window's stand-in, with the keyboard focus.
+struct TestWindow : X11TestWindow {
   bool create() {
-    display = open_x11_connection();
-    if (display == nullptr) return false;
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0);
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XSync(display, False);
-    // Bounded: a window that is never mapped fails the suite's set-up.
-    const bool mapped = wait_until([&] {
-      XEvent event;
-      while (XPending(display))
-        if (XNextEvent(display, &event), event.type == MapNotify) return true;
-      return false;
-    });
-    if (!mapped) return false;
+    if (!X11TestWindow::create()) return false;
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     return true;
-  }
-  void destroy() {
-    if (display == nullptr) return;
-    close_x11_connection(display);
-    display = nullptr;
   }
 };
 
