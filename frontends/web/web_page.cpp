@@ -90,10 +90,7 @@ PageKeyStates page_key_states;
 constexpr uint32_t key_event_room_kept = 64;
 
 bool key_event_queue_has_room() {
-  const KeyEventQueue& queue = keyboard.key_event_queue;
-  const uint32_t unread = (queue.write.load(std::memory_order_acquire) + KeyEventQueue::slots -
-                           queue.read.load(std::memory_order_acquire)) % KeyEventQueue::slots;
-  return unread + key_event_room_kept < KeyEventQueue::slots - 1;
+  return key_events_waiting() + key_event_room_kept < KeyEventQueue::slots - 1;
 }
 
 void take_keys() {

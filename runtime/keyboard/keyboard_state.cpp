@@ -70,6 +70,12 @@ int64_t key_event_pop() {
   }
 }
 
+uint32_t key_events_waiting() {
+  const auto& q = keyboard.key_event_queue;
+  const uint32_t read = q.read.load(std::memory_order_acquire);
+  return (q.write.load(std::memory_order_acquire) + KeyEventQueue::slots - read) % KeyEventQueue::slots;
+}
+
 void scan_code_push(uint8_t code) {
   auto& q = keyboard.scan_code_queue;
   std::lock_guard<std::mutex> hold(q.mutex);

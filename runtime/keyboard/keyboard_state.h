@@ -58,6 +58,9 @@ void update_keyboard_flags();
 void key_event_push(int64_t value);
 // Next value from the key-event queue, or 0 when it is empty.
 int64_t key_event_pop();
+// Entries waiting in the key-event queue (at most slots - 1). Any thread;
+// a moment's reading while others push and pop.
+uint32_t key_events_waiting();
 void scan_code_push(uint8_t code);
 // INP(&H60): the oldest byte, or again the last one read when empty.
 uint8_t scan_code_read();

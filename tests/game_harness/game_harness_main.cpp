@@ -527,9 +527,7 @@ void run_line(const std::string& line) {
   } else if (command == "release_box") {
     if (boxes) boxes->release();
   } else if (command == "queues") {
-    const auto& events = keyboard.key_event_queue;
-    const uint32_t waiting_events =
-        (events.write.load() + KeyEventQueue::slots - events.read.load()) % KeyEventQueue::slots;
+    const uint32_t waiting_events = key_events_waiting();
     uint32_t scan_codes = 0;
     {
       std::lock_guard<std::mutex> hold(keyboard.scan_code_queue.mutex);

@@ -185,7 +185,9 @@ TEST_F(KeyIntakeTest, BufferWrapsAroundItsRing) {
 
 TEST_F(KeyIntakeTest, KeyEventQueueLosesOldestWhenFull) {
   for (int32_t v = 1; v <= 8192; ++v) key_event_push(v);
+  EXPECT_EQ(key_events_waiting(), 8191u);
   const std::vector<int32_t> values = take_events();
+  EXPECT_EQ(key_events_waiting(), 0u);
   ASSERT_EQ(values.size(), 8191u);
   EXPECT_EQ(values.front(), 2);
   EXPECT_EQ(values.back(), 8192);
